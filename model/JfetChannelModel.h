@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+/** One resistor of the circuit. */
+struct Resistor
+{
+    double ohms = 1000.0;
+    double tolerance = 1.0;  // unit factor drawn by the latest set-up; the next set-up applies it
+};
+
+/** The timing capacitor that holds the gate control voltage. */
+struct Capacitor
+{
+    double farads = 1.0e-7;
+    double tolerance = 1.0;  // unit factor drawn by the latest set-up; the next set-up applies it
+
+    /** Draws a new tolerance (a normal spread around 1) from a generator seeded with serial ^ seed.
+        Leaves farads alone.
+    */
+    void applyTolerance (int serial, int seed, float spread) noexcept;
+};
+
+/** Limits how far its output can move in one step. */
+struct SlewLimiter
+{
+    float last = 0.0f;
+    float maxStep = 0.8f;
+
+    float process (float target) noexcept;
+};
+
+/** Index of each resistor in JfetChannelModel::resistors. */
+enum class ResistorRole : int
+{
+    inputSeries,
+    inputShunt,
+    gainLeg,
+    feedback,
+    sidechainFeedback,
+    sidechainGround,
+    spare,  // unused by the circuit; keeps attack and release at their slots and seed numbers
+    attack,
+    release
+};
+
+/** The formulas that turn the generators' draws into unit factors. */
+namespace UnitSpread
+{
+    /** Uniform factor of about +-5 % from one draw u in [0, 1). */
+    double resistorFactor (float u) noexcept;
+
+    /** Box-Muller normal factor around 1 from two draws, the first above 0. */
+    double capacitorFactor (double u1, double u2, float spread) noexcept;
+}
+
+//==============================================================================
+/**
+    Circuit model of one channel of a feedback JFET compressor.
+
+    Call applyUnitTolerances() and then prepare() before each run of samples, then
+    processSample() once per sample and read gainReductionDb after it.
+
+    A set-up installs the unit drawn by the set-up before it (the nominal circuit on the
+    first call) and then draws the factors of the serial number it is given, so a new
+    serial number is heard from the set-up after the one that received it.
+*/
+struct JfetChannelModel
+{
+    JfetChannelModel() noexcept;
+
+    void applyUnitTolerances (int serial, int seedOffset) noexcept;
+
+    /** Readies the model for stepping at the given rate in Hz.
+
+        The step divides by the rate, so a rate that is zero, negative, infinite or NaN is
+        ignored: the model keeps the rate it had (44100 Hz if it never had a valid one) and
+        everything else happens as usual.
+    */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Advances the circuit by one sample; afterwards gainReductionDb holds this sample's reduction. */
+    float processSample (float input) noexcept;
+
+    Resistor& resistor (ResistorRole role) noexcept              { return resistors[(size_t) role]; }
+    const Resistor& resistor (ResistorRole role) const noexcept  { return resistors[(size_t) role]; }
+
+    static constexpr size_t numResistors = 9;
+    static constexpr std::array<double, numResistors> nominalOhms { 47000.0, 47000.0, 100000.0, 220000.0,
+                                                                    100000.0, 47000.0, 100000.0, 1000.0, 100000.0 };
+    static constexpr double nominalFarads = 4.7e-7;
+
+    std::array<Resistor, numResistors> resistors {};
+    double pinchOffVoltage = -4.0;
+    double saturationCurrent = 0.008;
+    SlewLimiter outputSlew;
+    SlewLimiter sidechainSlew;
+    Capacitor timingCapacitor;
+    double controlVoltage = 0.0;
+    double lastOutput = 0.0;
+    double sampleRate = 44100.0;
+    float gainReductionDb = 0.0f;
+    float restGainDb = 0.0f;
+
+private:
+    // Values derived from the components, refreshed whenever the components or the rate change,
+    // so that the per-sample step does not recompute them. Each is formed exactly as the step
+    // would form it, so holding them changes no result.
+    struct Derived
+    {
+        double inputDivider, sidechainGain, attackConductance, releaseConductance,
+               rateTimesCapacitance, onResistance, gainLegConductance, feedbackResistance;
+    };
+
+    void updateDerived() noexcept;
+
+    Derived derived {};
+};

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests need, then fetches
+# and unpacks JUCE 8 from Debian's source package into the git-ignored cache.
+# Prints the path of the unpacked JUCE tree as its last line.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cache="${QUILLON_CACHE:-$repo/.cache}"
+
+juceVersion="8.0.6+ds-2"
+juceTree="$cache/juce-$juceVersion"
+declare -A juceHashes=(
+    [juce_8.0.6+ds.orig.tar.xz]=4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef
+    [juce_8.0.6+ds-2.debian.tar.xz]=98f781365d85d35639b5c47416b769c3d68ad9858c8559fc6c80bb95710976a1
+    [juce_8.0.6+ds-2.dsc]=875f60aa9810331de2b41dcc3b2d3af86dbcb8bbb4571b30d26e34cc3f96db58
+)
+
+packages=(
+    cmake ninja-build pkg-config g++ dpkg-dev xz-utils ca-certificates debian-archive-keyring
+    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+    libgtest-dev libbenchmark-dev ccache xvfb xauth fonts-dejavu-core
+)
+
+asRoot()
+{
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+installMissingPackages()
+{
+    local missing=()
+    for p in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "setup: installing ${missing[*]}" >&2
+        asRoot apt-get update -q >&2
+        asRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+    fi
+}
+
+# The mirror is whatever the machine's own apt sources already use.
+debianMirror()
+{
+    local uri=""
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources)
+    fi
+    if [ -z "$uri" ]; then
+        uri=$(grep -hsE '^deb(-src)?[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+                | grep -v security | sed -E 's/\[[^]]*\]//' | awk '{ print $2; exit }')
+    fi
+    if [ -z "$uri" ]; then
+        echo "setup: no Debian mirror found in the apt sources" >&2
+        exit 1
+    fi
+    echo "${uri%/}"
+}
+
+fetchJuce()
+{
+    if [ -f "$juceTree/.complete" ] && [ -f "$juceTree/CMakeLists.txt" ]; then
+        return
+    fi
+
+    local work="$cache/juce-download"
+    rm -rf "$work" "$juceTree"
+    mkdir -p "$work/etc/sources.list.d" "$work/etc/preferences.d" "$work/lists/partial" \
+             "$work/cache/archives/partial" "$work/files"
+
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debianMirror) trixie main" \
+        > "$work/etc/sources.list"
+
+    local aptOptions=(
+        -o "Dir::Etc::SourceList=$work/etc/sources.list"
+        -o "Dir::Etc::SourceParts=$work/etc/sources.list.d"
+        -o "Dir::Etc::PreferencesParts=$work/etc/preferences.d"
+        -o "Dir::State::Lists=$work/lists"
+        -o "Dir::Cache=$work/cache"
+        -o "APT::Sandbox::User=root"
+    )
+
+    echo "setup: fetching JUCE $juceVersion" >&2
+    apt-get "${aptOptions[@]}" -q update >&2
+    (cd "$work/files" && apt-get "${aptOptions[@]}" -q source --download-only "juce=$juceVersion" >&2)
+
+    for f in "${!juceHashes[@]}"; do
+        echo "${juceHashes[$f]}  $work/files/$f"
+    done | sha256sum --check --quiet >&2
+
+    dpkg-source --no-check -x "$work/files/juce_$juceVersion.dsc" "$juceTree" >&2
+    touch "$juceTree/.complete"
+    rm -rf "$work"
+}
+
+installMissingPackages
+fetchJuce
+echo "$juceTree"
