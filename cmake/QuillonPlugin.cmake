@@ -19,9 +19,15 @@ juce_add_plugin(Quillon
     VST2_CATEGORY kPlugCategEffect
     COPY_PLUGIN_AFTER_BUILD ${QUILLON_COPY_PLUGIN})
 
-set(QUILLON_SOURCES
-    model/JfetChannelModel.cpp
+set(QUILLON_MODEL_SOURCES
+    model/JfetChannelModel.cpp)
+
+set(QUILLON_PROCESSOR_SOURCES
     processor/PluginProcessor.cpp)
+
+set(QUILLON_EDITOR_SOURCES)
+
+set(QUILLON_SOURCES ${QUILLON_MODEL_SOURCES} ${QUILLON_PROCESSOR_SOURCES} ${QUILLON_EDITOR_SOURCES})
 
 target_sources(Quillon PRIVATE ${QUILLON_SOURCES})
 

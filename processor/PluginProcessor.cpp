@@ -1,12 +1,237 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int fallbackSerial = 999;
+    constexpr int unitSeedOffset = 100;
+}
+
+//==============================================================================
 QuillonAudioProcessor::QuillonAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
 {
 }
 
+QuillonAudioProcessor::~QuillonAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout QuillonAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "TRIM" }, "Input Drive", -24.0f, 24.0f, 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "OUT" }, "Output Vol", -24.0f, 24.0f, 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "SERIAL" }, "Serial No", 0, 1000000, 123456));
+    return layout;
+}
+
+//==============================================================================
+const juce::String QuillonAudioProcessor::getName() const    { return "Quillon"; }
+void QuillonAudioProcessor::releaseResources()               {}
+double QuillonAudioProcessor::getTailLengthSeconds() const   { return 0.0; }
+bool QuillonAudioProcessor::acceptsMidi() const              { return false; }
+bool QuillonAudioProcessor::producesMidi() const             { return false; }
+bool QuillonAudioProcessor::hasEditor() const                { return true; }
+int QuillonAudioProcessor::getNumPrograms()                  { return 1; }
+int QuillonAudioProcessor::getCurrentProgram()               { return 0; }
+void QuillonAudioProcessor::setCurrentProgram (int)          {}
+const juce::String QuillonAudioProcessor::getProgramName (int)              { return {}; }
+void QuillonAudioProcessor::changeProgramName (int, const juce::String&)    {}
+
+juce::AudioProcessorEditor* QuillonAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void QuillonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    auto serial = (int) parameters.getRawParameterValue ("SERIAL")->load();
+
+    if (serial == 0)
+        serial = fallbackSerial;
+
+    const auto stages = sampleRate > 100000.0 ? 0 : (sampleRate > 50000.0 ? 1 : 2);
+    auto latency = 0;
+
+    if (stages == 0)
+    {
+        oversampler.reset();
+    }
+    else
+    {
+        // A block size below 1 would make the oversampler size its buffers from a wrapped-around
+        // size_t; one sample is the least it can work with.
+        preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+        auto newOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+            2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        newOversampler->initProcessing ((size_t) preparedBlockSize);
+        newOversampler->reset();
+        latency = (int) newOversampler->getLatencyInSamples();
+
+        oversampler = std::move (newOversampler);
+    }
+
+    setLatencySamples (latency);
+
+    const auto modelRate = sampleRate * (stages > 0 ? (double) (1 << stages) : 1.0);
+
+    for (auto& model : channelModels)
+        model.applyUnitTolerances (serial, unitSeedOffset);
+
+    for (auto& model : channelModels)
+        model.prepare (modelRate);
+
+    dcBlockerState = { 0.0, 0.0 };
+    const auto q = (float) (modelRate / 44100.0);
+    dcBlockerCoefficient = 1.0f - 0.001f / q;
+}
+
+//==============================================================================
+void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto driveDb = parameters.getRawParameterValue ("TRIM")->load();
+    const auto outputDb = parameters.getRawParameterValue ("OUT")->load();
+    const auto outputGain = juce::Decibels::decibelsToGain (outputDb);
+
+    const auto numChannels = buffer.getNumChannels();
+
+    // A buffer without channels has nothing to process or to meter.
+    if (numChannels == 0)
+        return;
+
+    if (oversampler == nullptr)
+    {
+        processSamples (buffer.getWritePointer (0),
+                        numChannels > 1 ? buffer.getWritePointer (1) : nullptr,
+                        buffer.getNumSamples(), driveDb, outputGain);
+        return;
+    }
+
+    // The oversampler is built for two channels and the prepared block size: further channels
+    // pass through untouched, and a longer block is processed in pieces that fit its buffers.
+    const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) juce::jmin (numChannels, 2));
+    const auto numSamples = block.getNumSamples();
+    const auto pieceLength = (size_t) preparedBlockSize;
+    size_t start = 0;
+
+    do
+    {
+        auto piece = block.getSubBlock (start, juce::jmin (pieceLength, numSamples - start));
+        auto upsampled = oversampler->processSamplesUp (piece);
+
+        processSamples (upsampled.getChannelPointer (0),
+                        upsampled.getNumChannels() > 1 ? upsampled.getChannelPointer (1) : nullptr,
+                        (int) upsampled.getNumSamples(), driveDb, outputGain);
+
+        oversampler->processSamplesDown (piece);
+        start += pieceLength;
+    }
+    while (start < numSamples);
+}
+
+void QuillonAudioProcessor::processSamples (float* left, float* right, int numSamples, float driveDb, float outputGain) noexcept
+{
+    struct Peaks
+    {
+        float input = 0.0f, output = 0.0f, reduction = 0.0f;
+    };
+
+    std::array<Peaks, 2> peaks;
+    const auto drive = std::pow (10.0f, driveDb / 20.0f);
+    const auto coefficient = (double) dcBlockerCoefficient;
+
+    const auto processOne = [&] (size_t channel, float& sample)
+    {
+        auto& model = channelModels[channel];
+        auto& peak = peaks[channel];
+
+        const auto x = (drive * sample) * 0.5f;
+
+        if (std::abs (x) > peak.input)
+            peak.input = std::abs (x);
+
+        const auto y = model.processSample (x);
+
+        if (model.gainReductionDb > peak.reduction)
+            peak.reduction = model.gainReductionDb;
+
+        const auto lowPass = (1.0 - coefficient) * (double) y + coefficient * dcBlockerState[channel];
+        dcBlockerState[channel] = lowPass;
+
+        const auto z = (float) ((double) y - lowPass) * outputGain;
+
+        if (std::abs (z) > peak.output)
+            peak.output = std::abs (z);
+
+        // In this argument order a NaN passes the clip unchanged rather than becoming +1.5.
+        sample = std::max (std::min (z, 1.5f), -1.5f);
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        processOne (0, left[i]);
+
+        if (right != nullptr)
+            processOne (1, right[i]);
+    }
+
+    inputPeak[0].store (peaks[0].input);
+    outputPeak[0].store (peaks[0].output);
+    gainReductionDb[0].store (peaks[0].reduction);
+
+    if (right != nullptr)
+    {
+        inputPeak[1].store (peaks[1].input);
+        outputPeak[1].store (peaks[1].output);
+        gainReductionDb[1].store (peaks[1].reduction);
+    }
+}
+
+//==============================================================================
+void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+
+    // The parameter tree would reset a parameter that the stored state doesn't name to its
+    // default; a partial state should leave such a parameter as it is.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& id = ranged->getParameterID();
+
+            if (! restored.getChildWithProperty ("id", id).isValid())
+                restored.appendChild (juce::ValueTree ("PARAM", { { "id", id },
+                                                                  { "value", parameters.getRawParameterValue (id)->load() } }),
+                                      nullptr);
+        }
+    }
+
+    parameters.replaceState (restored);
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new QuillonAudioProcessor();

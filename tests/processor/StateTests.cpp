@@ -1,0 +1,186 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+    constexpr const char* defaultXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters>"
+                                       "<PARAM id=\"OUT\" value=\"0.0\"/><PARAM id=\"SERIAL\" value=\"123456.0\"/>"
+                                       "<PARAM id=\"TRIM\" value=\"0.0\"/></Parameters>";
+
+    juce::MemoryBlock blockFor (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {})
+    {
+        const auto text = xmlText.toRawUTF8();
+        const auto length = (juce::uint32) std::strlen (text);
+
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) lengthField.value_or (length));
+        out.write (text, length);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock blockForParams (const juce::String& params, const juce::String& root = "Parameters")
+    {
+        return blockFor ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + params + "</" + root + ">");
+    }
+
+    struct Values
+    {
+        float trim, out, serial;
+        bool operator== (const Values& o) const { return trim == o.trim && out == o.out && serial == o.serial; }
+    };
+
+    Values valuesOf (QuillonAudioProcessor& p)
+    {
+        return { p.parameters.getRawParameterValue ("TRIM")->load(),
+                 p.parameters.getRawParameterValue ("OUT")->load(),
+                 p.parameters.getRawParameterValue ("SERIAL")->load() };
+    }
+
+    void restore (QuillonAudioProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    juce::String xmlTextOf (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+}
+
+TEST (ProcessorState, BlockBytesOfANewProcessor)
+{
+    QuillonAudioProcessor p;
+    juce::MemoryBlock block ("stale", 5);
+    p.getStateInformation (block);
+
+    EXPECT_EQ (block, blockFor (defaultXml));
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+}
+
+TEST (ProcessorState, RoundTripIntoANewInstance)
+{
+    QuillonAudioProcessor saved;
+    setParameter (saved, "TRIM", 7.25f);
+    setParameter (saved, "OUT", -12.5f);
+    setParameter (saved, "SERIAL", 4242.0f);
+
+    juce::MemoryBlock block;
+    saved.getStateInformation (block);
+
+    QuillonAudioProcessor restored;
+    restore (restored, block);
+    EXPECT_EQ (valuesOf (restored), (Values { 7.25f, -12.5f, 4242.0f }));
+    EXPECT_EQ (restored.getName(), "Quillon");
+}
+
+TEST (ProcessorState, RejectedBlocksChangeNothing)
+{
+    const auto valid = blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\"/>");
+    std::vector<juce::MemoryBlock> rejected;
+
+    rejected.push_back ({});
+    rejected.push_back (juce::MemoryBlock (valid.getData(), 8));
+    rejected.push_back (juce::MemoryBlock (valid.getData(), valid.getSize() / 2));
+    rejected.push_back (blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\"/>", "Settings"));
+    rejected.push_back (blockFor ("<?xml version=\"1.0\"?> <Parameters><PARAM id=\"TRIM\" value=\"5.0\"/></Parameters>", 0));
+    rejected.push_back (blockFor ("<?xml version=\"1.0\"?> <Parameters><PARAM id=\"TRIM\" value=\"5.0\"/></Parameters>", 0x80000010));
+    rejected.push_back (blockFor ("not xml at all"));
+
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[0] = 0x57;
+    rejected.push_back (wrongMagic);
+
+    auto cutDocument = blockFor ("<?xml version=\"1.0\"?> <Parameters><PARAM id=\"TRIM\" value=\"5.0\"/></Parameters>", 10000);
+    cutDocument.setSize (cutDocument.getSize() - 20);
+    rejected.push_back (cutDocument);
+
+    for (size_t i = 0; i < rejected.size(); ++i)
+    {
+        QuillonAudioProcessor p;
+        setParameter (p, "OUT", 3.0f);
+        restore (p, rejected[i]);
+        EXPECT_EQ (valuesOf (p), (Values { 0.0f, 3.0f, 123456.0f })) << "block " << i;
+    }
+}
+
+TEST (ProcessorState, AcceptedBlocks)
+{
+    struct Case { const char* params; const char* root; Values expected; };
+
+    const Case cases[] = {
+        { "<PARAM id=\"TRIM\" value=\"5.0\"/>", "Parameters", { 5.0f, 3.0f, 9.0f } },
+        { "<PARAM id=\"TRIM\" value=\"5.0\"/>", "parameters", { 5.0f, 3.0f, 9.0f } },
+        { "<PARAM id=\"TRIM\" value=\"5.0\"/>", "PARAMETERS", { 5.0f, 3.0f, 9.0f } },
+        { "<PARAM id=\"OUT\"/>", "Parameters", { 0.0f, 0.0f, 9.0f } },
+        { "<PARAM id=\"TRIM\" value=\"30\"/><PARAM id=\"SERIAL\" value=\"2.6\"/>", "Parameters", { 24.0f, 3.0f, 3.0f } },
+        { "<PARAM id=\"TRIM\" value=\"-1000\"/><PARAM id=\"SERIAL\" value=\"5000000\"/>", "Parameters", { -24.0f, 3.0f, 1000000.0f } },
+        { "<PARAM id=\"trim\" value=\"5.0\"/>", "Parameters", { 0.0f, 3.0f, 9.0f } },
+        { "<PARAM id=\"OUT\" value=\"1.234\"/>", "Parameters", { 0.0f, 1.23f, 9.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuillonAudioProcessor p;
+        setParameter (p, "OUT", 3.0f);
+        setParameter (p, "SERIAL", 9.0f);
+
+        restore (p, blockForParams (c.params, c.root));
+        const auto v = valuesOf (p);
+        EXPECT_FLOAT_EQ (v.trim, c.expected.trim) << c.params << " " << c.root;
+        EXPECT_FLOAT_EQ (v.out, c.expected.out) << c.params << " " << c.root;
+        EXPECT_FLOAT_EQ (v.serial, c.expected.serial) << c.params << " " << c.root;
+    }
+}
+
+TEST (ProcessorState, RestoredTreeKeepsItsNameOrderAndUnknownElements)
+{
+    QuillonAudioProcessor p;
+    restore (p, blockForParams ("<PARAM id=\"TRIM\" value=\"1.5\"/><Extra note=\"kept\"/><PARAM id=\"OUT\" value=\"2.0\" colour=\"red\"/>",
+                                "parameters"));
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto text = xmlTextOf (saved);
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <parameters>")) << text;
+    EXPECT_TRUE (text.contains ("<Extra note=\"kept\"/>")) << text;
+    EXPECT_TRUE (text.contains ("colour=\"red\"")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"SERIAL\" value=\"123456.0\"/>")) << text;
+    EXPECT_LT (text.indexOf ("\"TRIM\""), text.indexOf ("\"OUT\""));
+}
+
+TEST (ProcessorState, RestoringASerialChangesNothingUntilTheNextPreparation)
+{
+    QuillonAudioProcessor p;
+    p.prepareToPlay (192000.0, 64);
+
+    juce::AudioBuffer<float> a (2, 64), b (2, 64);
+    juce::MidiBuffer midi;
+
+    for (auto* buffer : { &a, &b })
+        for (int i = 0; i < 64; ++i)
+            buffer->setSample (0, i, 0.5f), buffer->setSample (1, i, 0.5f);
+
+    QuillonAudioProcessor reference;
+    reference.prepareToPlay (192000.0, 64);
+
+    restore (p, blockForParams ("<PARAM id=\"SERIAL\" value=\"77\"/>"));
+    EXPECT_EQ (valuesOf (p).serial, 77.0f);
+
+    p.processBlock (a, midi);
+    reference.processBlock (b, midi);
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i));
+}
