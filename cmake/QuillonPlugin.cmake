@@ -25,7 +25,9 @@ set(QUILLON_MODEL_SOURCES
 set(QUILLON_PROCESSOR_SOURCES
     processor/PluginProcessor.cpp)
 
-set(QUILLON_EDITOR_SOURCES)
+set(QUILLON_EDITOR_SOURCES
+    editor/MonochromeBarLookAndFeel.cpp
+    editor/PluginEditor.cpp)
 
 set(QUILLON_SOURCES ${QUILLON_MODEL_SOURCES} ${QUILLON_PROCESSOR_SOURCES} ${QUILLON_EDITOR_SOURCES})
 
@@ -45,6 +47,10 @@ target_compile_definitions(Quillon PUBLIC
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUILLON_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
     zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+
+# The logo, compiled in as BinaryData::logo_png. Public, so the tests that link Quillon get it too.
+juce_add_binary_data(QuillonBinaryData SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/resources/logo.png")
+target_link_libraries(Quillon PUBLIC QuillonBinaryData)
 
 target_link_libraries(Quillon
     PRIVATE

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +46,7 @@ void QuillonAudioProcessor::changeProgramName (int, const juce::String&)    {}
 
 juce::AudioProcessorEditor* QuillonAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillonAudioProcessorEditor (*this);
 }
 
 //==============================================================================
@@ -148,9 +150,15 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
     const auto drive = std::pow (10.0f, driveDb / 20.0f);
     const auto coefficient = (double) dcBlockerCoefficient;
 
+    // The block works on copies of the channel states: the sample pointers could alias the
+    // members, which would keep the compiler from holding the states in registers. The copies
+    // go back at the end of the block.
+    auto models = channelModels;
+    auto dcStates = dcBlockerState;
+
     const auto processOne = [&] (size_t channel, float& sample)
     {
-        auto& model = channelModels[channel];
+        auto& model = models[channel];
         auto& peak = peaks[channel];
 
         const auto x = (drive * sample) * 0.5f;
@@ -163,8 +171,8 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
         if (model.gainReductionDb > peak.reduction)
             peak.reduction = model.gainReductionDb;
 
-        const auto lowPass = (1.0 - coefficient) * (double) y + coefficient * dcBlockerState[channel];
-        dcBlockerState[channel] = lowPass;
+        const auto lowPass = (1.0 - coefficient) * (double) y + coefficient * dcStates[channel];
+        dcStates[channel] = lowPass;
 
         const auto z = (float) ((double) y - lowPass) * outputGain;
 
@@ -175,12 +183,29 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
         sample = std::max (std::min (z, 1.5f), -1.5f);
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    // The two channels share nothing, so with both in one loop body the CPU overlaps their chains
+    // of dependent divisions.
+    if (right != nullptr)
     {
-        processOne (0, left[i]);
-
-        if (right != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            processOne (0, left[i]);
             processOne (1, right[i]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            processOne (0, left[i]);
+    }
+
+    channelModels[0] = models[0];
+    dcBlockerState[0] = dcStates[0];
+
+    if (right != nullptr)
+    {
+        channelModels[1] = models[1];
+        dcBlockerState[1] = dcStates[1];
     }
 
     inputPeak[0].store (peaks[0].input);
