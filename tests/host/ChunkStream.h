@@ -1,0 +1,37 @@
+#pragma once
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/funknownimpl.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QuillonHost
+{
+    using Chunk = std::vector<std::uint8_t>;
+
+    /** A host's memory stream for state chunks: readable, writable, seekable and sizeable,
+        like the streams that hosts hand to getState and setState.
+    */
+    class ChunkStream final : public Steinberg::U::Implements<Steinberg::U::Directly<Steinberg::IBStream,
+                                                                                     Steinberg::ISizeableStream>>
+    {
+    public:
+        ChunkStream() = default;
+        explicit ChunkStream (Chunk initialContent);
+
+        const Chunk& content() const noexcept  { return bytes; }
+
+        Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
+        Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+        Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
+        Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
+
+        Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override;
+        Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override;
+
+    private:
+        Chunk bytes;
+        std::size_t cursor = 0;
+    };
+}

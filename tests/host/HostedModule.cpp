@@ -1,0 +1,47 @@
+#include "HostedModule.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace QuillonHost
+{
+    std::string bundlePath()
+    {
+        return QUILLON_VST3_BUNDLE;
+    }
+
+    VST3::Hosting::Module& loadedModule()
+    {
+        static const VST3::Hosting::Module::Ptr module = []
+        {
+            std::string error;
+            auto loaded = VST3::Hosting::Module::create (bundlePath(), error);
+
+            if (loaded == nullptr)
+                throw std::runtime_error ("cannot load " + bundlePath() + ": " + error);
+
+            if (Steinberg::FUnknownPtr<Steinberg::IPluginFactory3> factory3 { loaded->getFactory().get() })
+                factory3->setHostContext (hostContext());
+
+            return loaded;
+        }();
+
+        return *module;
+    }
+
+    Steinberg::IPluginFactory& pluginFactory()
+    {
+        return *loadedModule().getFactory().get();
+    }
+
+    Steinberg::FUnknown* hostContext()
+    {
+        // Built before the module, so it outlives every instance that holds on to it.
+        static const Steinberg::IPtr<Steinberg::Vst::HostApplication> host
+            = Steinberg::owned (new Steinberg::Vst::HostApplication());
+
+        return host.get();
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "public.sdk/source/vst/hosting/module.h"
+
+#include <string>
+
+namespace QuillonHost
+{
+    /** The path of the Quillon.vst3 bundle that this build produced. */
+    std::string bundlePath();
+
+    /** The loaded bundle, shared by every test of the process and unloaded at exit. */
+    VST3::Hosting::Module& loadedModule();
+
+    /** The module's plug-in factory, with the host context already set as a host does. */
+    Steinberg::IPluginFactory& pluginFactory();
+
+    /** The host context that every instance of the process is initialised with. */
+    Steinberg::FUnknown* hostContext();
+}
