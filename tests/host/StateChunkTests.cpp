@@ -243,11 +243,10 @@ TEST (HostStateChunk, EveryCutOfAChunkIsIgnoredUnlessItHoldsEveryParameter)
 }
 
 // JUCE 8.0.6's VST 3 wrapper trusts the declared length: with more than the chunk less 23
-// bytes it reads ahead of the chunk (AddressSanitizer reports a heap-buffer-overflow), and with
-// more than the chunk less 31 it takes bytes of the processor's block for the tree and turns the
-// bypass off. JUCE is not ours to change, so this stays disabled; run it with
-// --gtest_also_run_disabled_tests.
-TEST (HostStateChunk, DISABLED_ATrailerLengthBeyondTheChunkIsNeverRead)
+// bytes it would read ahead of the chunk, and with more than the chunk less 31 it would take
+// bytes of the processor's block for the tree. The module's entry point refuses such chunks
+// before the wrapper sees them; under AddressSanitizer any read outside the chunk fails here.
+TEST (HostStateChunk, ATrailerLengthBeyondTheChunkIsNeverRead)
 {
     const auto parts = splitChunk (savedChunk());
     ASSERT_TRUE (parts.has_value());
