@@ -101,6 +101,13 @@ TEST_F (HostEditorView, ControllerOffersAnX11EditorView)
     EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
     EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultFalse);
 
+    // The plug-in's own editor: 800 x 500 at first, and resizable.
+    ViewRect size;
+    ASSERT_EQ (view->getSize (&size), kResultOk);
+    EXPECT_EQ (size.getWidth(), 800);
+    EXPECT_EQ (size.getHeight(), 500);
+    EXPECT_EQ (view->canResize(), kResultTrue);
+
     EXPECT_EQ (owned (effect.controller().createView ("no such view")), nullptr);
 }
 
