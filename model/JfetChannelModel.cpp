@@ -52,27 +52,6 @@ void Capacitor::applyTolerance (int serial, int seed, float spread) noexcept
     tolerance = UnitSpread::capacitorFactor (u1, u2, spread);
 }
 
-float SlewLimiter::process (float target) noexcept
-{
-    auto t = target;
-
-    if (target < -15.0f)
-        t = -15.0f;
-    else if (target > 15.0f)
-        t = 15.0f;
-
-    const auto d = t - last;
-
-    if (d > maxStep)
-        last = last + maxStep;
-    else if (d < -maxStep)
-        last = last - maxStep;
-    else
-        last = t;
-
-    return last;
-}
-
 //==============================================================================
 JfetChannelModel::JfetChannelModel() noexcept
 {
@@ -129,45 +108,4 @@ void JfetChannelModel::updateDerived() noexcept
     derived.onResistance = std::abs (pinchOffVoltage) / (saturationCurrent + saturationCurrent);
     derived.gainLegConductance = conductance (ResistorRole::gainLeg);
     derived.feedbackResistance = 1.0 / conductance (ResistorRole::feedback);
-}
-
-float JfetChannelModel::processSample (float input) noexcept
-{
-    constexpr double diodeDrop = 0.6;
-    constexpr double cutoffThreshold = 0.001;
-    constexpr double cutoffResistance = 1.0e7;
-
-    const auto previousOutput = lastOutput;
-    const auto vin = derived.inputDivider * (double) input;
-
-    const auto sidechain = (double) sidechainSlew.process ((float) (derived.sidechainGain * previousOutput));
-
-    // Control voltage: the diode charges it through the attack resistor, the release resistor drains it.
-    auto vc = controlVoltage;
-    const auto threshold = vc - diodeDrop;
-    const auto attackCurrent = threshold > sidechain ? derived.attackConductance * (sidechain - threshold) : 0.0;
-    const auto releaseCurrent = derived.releaseConductance * (-vc);
-    vc = vc + (releaseCurrent + attackCurrent) / derived.rateTimesCapacitance;
-
-    if (vc > 0.0)
-        vc = 0.0;
-
-    controlVoltage = vc;
-
-    // JFET channel resistance: square law above the cut-off threshold.
-    const auto vp = pinchOffVoltage;
-    const auto vgs = vp > vc ? vp : vc;
-    const auto u = 1.0 - vgs / vp;
-    const auto channelResistance = u > cutoffThreshold ? derived.onResistance / (u * u) : cutoffResistance;
-
-    const auto legResistance = 1.0 / (derived.gainLegConductance + 1.0 / channelResistance);
-    const auto gain = -(derived.feedbackResistance / legResistance);
-
-    const auto magnitude = (float) std::abs (gain) + 1.0e-9f;
-    const auto reduction = restGainDb - 20.0f * std::log10 (magnitude);
-    gainReductionDb = 0.0f > reduction ? 0.0f : reduction;
-
-    const auto y = outputSlew.process ((float) (gain * vin));
-    lastOutput = (double) y;
-    return y * 0.1f;
 }

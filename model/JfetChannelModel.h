@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 /** One resistor of the circuit. */
@@ -28,7 +29,7 @@ struct SlewLimiter
     float last = 0.0f;
     float maxStep = 0.8f;
 
-    float process (float target) noexcept;
+    inline float process (float target) noexcept;
 };
 
 /** Index of each resistor in JfetChannelModel::resistors. */
@@ -81,7 +82,21 @@ struct JfetChannelModel
     void prepare (double newSampleRate) noexcept;
 
     /** Advances the circuit by one sample; afterwards gainReductionDb holds this sample's reduction. */
-    float processSample (float input) noexcept;
+    inline float processSample (float input) noexcept;
+
+    /** processSample in two halves, for a caller that steps two channels side by side: advance()
+        runs the circuit and returns the output sample and the amplifier gain, readOut() then sets
+        gainReductionDb from that gain. The circuit never reads gainReductionDb, so both orders give
+        the same results as processSample.
+    */
+    struct Step
+    {
+        float output;
+        double gain;
+    };
+
+    inline Step advance (float input) noexcept;
+    inline void readOut (double gain) noexcept;
 
     Resistor& resistor (ResistorRole role) noexcept              { return resistors[(size_t) role]; }
     const Resistor& resistor (ResistorRole role) const noexcept  { return resistors[(size_t) role]; }
@@ -117,3 +132,81 @@ private:
 
     Derived derived {};
 };
+
+//==============================================================================
+// The per-sample steps sit here rather than in the source file so that they can be inlined into
+// the processor's loop: each sample is a long chain of dependent divisions from one sample's
+// control voltage to the next, and only with both channels' chains in view, and the logarithm of
+// the read-out out of their way, can the CPU overlap them. The arithmetic is the same expression
+// by expression, so every result stays identical to the bit.
+inline float SlewLimiter::process (float target) noexcept
+{
+    auto t = target;
+
+    if (target < -15.0f)
+        t = -15.0f;
+    else if (target > 15.0f)
+        t = 15.0f;
+
+    const auto d = t - last;
+
+    if (d > maxStep)
+        last = last + maxStep;
+    else if (d < -maxStep)
+        last = last - maxStep;
+    else
+        last = t;
+
+    return last;
+}
+
+inline float JfetChannelModel::processSample (float input) noexcept
+{
+    const auto step = advance (input);
+    readOut (step.gain);
+    return step.output;
+}
+
+inline JfetChannelModel::Step JfetChannelModel::advance (float input) noexcept
+{
+    constexpr double diodeDrop = 0.6;
+    constexpr double cutoffThreshold = 0.001;
+    constexpr double cutoffResistance = 1.0e7;
+
+    const auto previousOutput = lastOutput;
+    const auto vin = derived.inputDivider * (double) input;
+
+    const auto sidechain = (double) sidechainSlew.process ((float) (derived.sidechainGain * previousOutput));
+
+    // Control voltage: the diode charges it through the attack resistor, the release resistor drains it.
+    auto vc = controlVoltage;
+    const auto threshold = vc - diodeDrop;
+    const auto attackCurrent = threshold > sidechain ? derived.attackConductance * (sidechain - threshold) : 0.0;
+    const auto releaseCurrent = derived.releaseConductance * (-vc);
+    vc = vc + (releaseCurrent + attackCurrent) / derived.rateTimesCapacitance;
+
+    if (vc > 0.0)
+        vc = 0.0;
+
+    controlVoltage = vc;
+
+    // JFET channel resistance: square law above the cut-off threshold.
+    const auto vp = pinchOffVoltage;
+    const auto vgs = vp > vc ? vp : vc;
+    const auto u = 1.0 - vgs / vp;
+    const auto channelResistance = u > cutoffThreshold ? derived.onResistance / (u * u) : cutoffResistance;
+
+    const auto legResistance = 1.0 / (derived.gainLegConductance + 1.0 / channelResistance);
+    const auto gain = -(derived.feedbackResistance / legResistance);
+
+    const auto y = outputSlew.process ((float) (gain * vin));
+    lastOutput = (double) y;
+    return { y * 0.1f, gain };
+}
+
+inline void JfetChannelModel::readOut (double gain) noexcept
+{
+    const auto magnitude = (float) std::abs (gain) + 1.0e-9f;
+    const auto reduction = restGainDb - 20.0f * std::log10 (magnitude);
+    gainReductionDb = 0.0f > reduction ? 0.0f : reduction;
+}

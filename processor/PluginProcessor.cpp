@@ -150,29 +150,31 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
     const auto drive = std::pow (10.0f, driveDb / 20.0f);
     const auto coefficient = (double) dcBlockerCoefficient;
 
-    // The block works on copies of the channel states: the sample pointers could alias the
-    // members, which would keep the compiler from holding the states in registers. The copies
-    // go back at the end of the block.
-    auto models = channelModels;
-    auto dcStates = dcBlockerState;
-
-    const auto processOne = [&] (size_t channel, float& sample)
+    const auto driven = [&] (size_t channel, float sample)
     {
-        auto& model = models[channel];
-        auto& peak = peaks[channel];
-
         const auto x = (drive * sample) * 0.5f;
 
-        if (std::abs (x) > peak.input)
-            peak.input = std::abs (x);
+        if (std::abs (x) > peaks[channel].input)
+            peaks[channel].input = std::abs (x);
 
-        const auto y = model.processSample (x);
+        return x;
+    };
 
-        if (model.gainReductionDb > peak.reduction)
-            peak.reduction = model.gainReductionDb;
+    const auto readOut = [&] (size_t channel, double gain)
+    {
+        auto& model = channelModels[channel];
+        model.readOut (gain);
 
-        const auto lowPass = (1.0 - coefficient) * (double) y + coefficient * dcStates[channel];
-        dcStates[channel] = lowPass;
+        if (model.gainReductionDb > peaks[channel].reduction)
+            peaks[channel].reduction = model.gainReductionDb;
+    };
+
+    const auto finish = [&] (size_t channel, float y)
+    {
+        auto& peak = peaks[channel];
+
+        const auto lowPass = (1.0 - coefficient) * (double) y + coefficient * dcBlockerState[channel];
+        dcBlockerState[channel] = lowPass;
 
         const auto z = (float) ((double) y - lowPass) * outputGain;
 
@@ -180,32 +182,54 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
             peak.output = std::abs (z);
 
         // In this argument order a NaN passes the clip unchanged rather than becoming +1.5.
-        sample = std::max (std::min (z, 1.5f), -1.5f);
+        return std::max (std::min (z, 1.5f), -1.5f);
     };
 
-    // The two channels share nothing, so with both in one loop body the CPU overlaps their chains
-    // of dependent divisions.
-    if (right != nullptr)
+    // The channels share nothing, and the read-out (a logarithm) is not part of the circuit's
+    // recurrence. So a first pass advances both circuits side by side, letting the CPU overlap
+    // their chains of dependent divisions, and keeps the gains; a second pass reads them out.
+    // The results wait in a local array too: a store through a sample pointer might, for all the
+    // compiler knows, change a model, which would keep the models' states out of registers.
+    constexpr int runLength = 64;
+    std::array<std::array<double, runLength>, 2> gains;
+    std::array<std::array<float, runLength>, 2> results;
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        for (int i = 0; i < numSamples; ++i)
+        const auto length = std::min (runLength, numSamples - start);
+        auto* leftRun = left + start;
+
+        if (right != nullptr)
         {
-            processOne (0, left[i]);
-            processOne (1, right[i]);
+            auto* rightRun = right + start;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto l = channelModels[0].advance (driven (0, leftRun[i]));
+                const auto r = channelModels[1].advance (driven (1, rightRun[i]));
+                gains[0][(size_t) i] = l.gain;
+                gains[1][(size_t) i] = r.gain;
+                results[0][(size_t) i] = finish (0, l.output);
+                results[1][(size_t) i] = finish (1, r.output);
+            }
+
+            std::copy (results[1].begin(), results[1].begin() + length, rightRun);
         }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            processOne (0, left[i]);
-    }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const auto l = channelModels[0].advance (driven (0, leftRun[i]));
+                gains[0][(size_t) i] = l.gain;
+                results[0][(size_t) i] = finish (0, l.output);
+            }
+        }
 
-    channelModels[0] = models[0];
-    dcBlockerState[0] = dcStates[0];
+        std::copy (results[0].begin(), results[0].begin() + length, leftRun);
 
-    if (right != nullptr)
-    {
-        channelModels[1] = models[1];
-        dcBlockerState[1] = dcStates[1];
+        for (size_t channel = 0; channel < (right != nullptr ? 2u : 1u); ++channel)
+            for (int i = 0; i < length; ++i)
+                readOut (channel, gains[channel][(size_t) i]);
     }
 
     inputPeak[0].store (peaks[0].input);

@@ -1,0 +1,317 @@
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+//==============================================================================
+// Every global allocation function of this program is replaced by one that forwards to malloc and
+// free and, while the calling thread has armed it, counts the call. Only the armed thread counts,
+// so JUCE's own threads and the test framework never show up in a count. This also works under
+// AddressSanitizer, which still sees every block through its malloc.
+namespace
+{
+    thread_local bool countingArmed = false;
+    std::atomic<int> allocationsWhileArmed { 0 };
+    std::atomic<int> releasesWhileArmed { 0 };
+
+    void* allocate (std::size_t size)
+    {
+        if (countingArmed)
+            ++allocationsWhileArmed;
+
+        return std::malloc (size == 0 ? 1 : size);
+    }
+
+    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+    {
+        if (countingArmed)
+            ++allocationsWhileArmed;
+
+        const auto align = juce::jmax ((std::size_t) alignment, sizeof (void*));
+        void* result = nullptr;
+        return posix_memalign (&result, align, size == 0 ? 1 : size) == 0 ? result : nullptr;
+    }
+
+    void release (void* pointer) noexcept
+    {
+        if (pointer != nullptr && countingArmed)
+            ++releasesWhileArmed;
+
+        std::free (pointer);
+    }
+
+    void* allocateOrThrow (std::size_t size)
+    {
+        if (auto* result = allocate (size))
+            return result;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+    {
+        if (auto* result = allocateAligned (size, alignment))
+            return result;
+
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size)                                                   { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size)                                                 { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept                   { return allocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept                 { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a)                               { return allocateAlignedOrThrow (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a)                             { return allocateAlignedOrThrow (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept   { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a); }
+
+void operator delete (void* p) noexcept                                                 { release (p); }
+void operator delete[] (void* p) noexcept                                               { release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept                          { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept                        { release (p); }
+void operator delete (void* p, std::size_t) noexcept                                    { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept                                  { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept                               { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept                             { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept                  { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept                { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept        { release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept      { release (p); }
+
+namespace
+{
+    struct HeapUse
+    {
+        int allocations = 0, releases = 0;
+    };
+
+    /** Counts this thread's allocations and releases for as long as it lives. */
+    class ScopedHeapCounter
+    {
+    public:
+        ScopedHeapCounter() noexcept
+        {
+            allocationsWhileArmed = 0;
+            releasesWhileArmed = 0;
+            countingArmed = true;
+        }
+
+        ~ScopedHeapCounter() noexcept   { countingArmed = false; }
+
+        HeapUse use() const noexcept    { return { allocationsWhileArmed.load(), releasesWhileArmed.load() }; }
+    };
+
+    void setParameter (QuillonAudioProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    // Loud enough at +12 dB drive to keep the compressor charging and the clip busy.
+    void fillWithSignal (juce::AudioBuffer<float>& buffer, int& phase)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample (channel, i, 0.9f * std::sin (0.031f * (float) (phase + 17 * channel)));
+    }
+
+    /** Runs blocks of the given sizes, each refilled first; returns the heap use of the processBlock calls alone. */
+    HeapUse runBlocks (QuillonAudioProcessor& processor, int numChannels, const std::vector<int>& blockSizes,
+                       int maxBlockSize, int repeats)
+    {
+        // Sized up front for the largest block: setSize below then only shrinks the view.
+        juce::AudioBuffer<float> buffer (numChannels, maxBlockSize);
+        juce::MidiBuffer midi;
+        HeapUse total;
+        int phase = 0;
+
+        for (int repeat = 0; repeat < repeats; ++repeat)
+        {
+            for (const auto size : blockSizes)
+            {
+                buffer.setSize (numChannels, size, false, false, true);
+                fillWithSignal (buffer, phase);
+
+                const ScopedHeapCounter counter;
+                processor.processBlock (buffer, midi);
+                total.allocations += counter.use().allocations;
+                total.releases += counter.use().releases;
+            }
+        }
+
+        return total;
+    }
+}
+
+//==============================================================================
+TEST (RealtimeSafetyCounter, SeesAllocationsOfThisThreadOnly)
+{
+    {
+        const ScopedHeapCounter counter;
+        auto single = std::make_unique<int> (1);
+        auto array = std::make_unique<float[]> (16);
+        std::vector<double> vector (100);
+        EXPECT_GE (counter.use().allocations, 3);
+        single.reset();
+        EXPECT_GE (counter.use().releases, 1);
+    }
+
+    std::atomic<bool> go { false };
+    std::thread other ([&go]
+    {
+        while (! go)
+            std::this_thread::yield();
+
+        std::vector<int> elsewhere (1000);
+    });
+
+    const ScopedHeapCounter counter;
+    go = true;
+    other.join();
+    EXPECT_EQ (counter.use().allocations, 0);
+}
+
+class RealtimeSafety : public ::testing::TestWithParam<double>
+{
+protected:
+    static constexpr int maxBlockSize = 512;
+
+    void SetUp() override
+    {
+        setParameter (processor, "TRIM", 12.0f);
+        setParameter (processor, "OUT", -3.0f);
+        processor.prepareToPlay (GetParam(), maxBlockSize);
+    }
+
+    QuillonAudioProcessor processor;
+};
+
+TEST_P (RealtimeSafety, ProcessBlockNeverTouchesTheHeap)
+{
+    // A block longer than the prepared maximum is split by the processor, not reallocated for.
+    const std::vector<int> blockSizes { 1, 7, 333, maxBlockSize, 64, 3 * maxBlockSize + 5, 2, maxBlockSize - 1 };
+
+    for (const auto numChannels : { 2, 1 })
+    {
+        SCOPED_TRACE ("channels " + std::to_string (numChannels));
+        const auto use = runBlocks (processor, numChannels, blockSizes, 3 * maxBlockSize + 5, 20);
+        EXPECT_EQ (use.allocations, 0);
+        EXPECT_EQ (use.releases, 0);
+    }
+}
+
+TEST_P (RealtimeSafety, ParameterChangesBetweenBlocksAllocateNothingOnTheAudioPath)
+{
+    juce::AudioBuffer<float> buffer (2, maxBlockSize);
+    juce::MidiBuffer midi;
+    int phase = 0;
+    HeapUse total;
+
+    for (int i = 0; i < 50; ++i)
+    {
+        setParameter (processor, "TRIM", (float) (i % 49) - 24.0f);
+        setParameter (processor, "OUT", 24.0f - (float) (i % 49));
+        fillWithSignal (buffer, phase);
+
+        const ScopedHeapCounter counter;
+        processor.processBlock (buffer, midi);
+        total.allocations += counter.use().allocations;
+        total.releases += counter.use().releases;
+    }
+
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.releases, 0);
+}
+
+// 44.1 kHz runs the 4x oversampler, 96 kHz the 2x one and 192 kHz none.
+INSTANTIATE_TEST_SUITE_P (HostRates, RealtimeSafety, ::testing::Values (44100.0, 96000.0, 192000.0),
+                          [] (const auto& rate) { return std::to_string ((int) rate.param) + "Hz"; });
+
+TEST (RealtimeSafetyReprepare, SwitchingRatesLeavesProcessBlockHeapFree)
+{
+    QuillonAudioProcessor processor;
+
+    for (const auto rate : { 48000.0, 192000.0, 88200.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        processor.prepareToPlay (rate, 256);
+        const auto use = runBlocks (processor, 2, { 256, 1, 100 }, 256, 10);
+        EXPECT_EQ (use.allocations, 0);
+        EXPECT_EQ (use.releases, 0);
+    }
+}
+
+//==============================================================================
+// The processor's own code has no lock. What a test can show is that the audio path never waits
+// for the locks that are within its reach: the wrapper's callback lock and the parameter tree's
+// own lock. Another thread takes both (the tree's lock by restoring a state and stopping inside a
+// parameter listener, which the tree calls with its lock held) and holds them while the audio
+// thread runs blocks; the blocks must finish without them being let go.
+namespace
+{
+    class ParkingListener : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        void parameterChanged (const juce::String&, float) override
+        {
+            parked.signal();
+            letGo.wait (20000);
+        }
+
+        juce::WaitableEvent parked { true }, letGo { true };
+    };
+}
+
+TEST (RealtimeSafetyLocks, ProcessBlockRunsWhileAnotherThreadHoldsTheCallbackAndTreeLocks)
+{
+    QuillonAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    setParameter (processor, "TRIM", 6.0f);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    setParameter (processor, "TRIM", 0.0f);
+
+    ParkingListener listener;
+    processor.parameters.addParameterListener ("TRIM", &listener);
+
+    std::thread stateThread ([&]
+    {
+        const juce::ScopedLock callbackLock (processor.getCallbackLock());
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    });
+
+    ASSERT_TRUE (listener.parked.wait (20000));
+
+    juce::WaitableEvent audioDone;
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        int phase = 0;
+
+        for (int i = 0; i < 20; ++i)
+        {
+            fillWithSignal (buffer, phase);
+            processor.processBlock (buffer, midi);
+        }
+
+        audioDone.signal();
+    });
+
+    const auto finishedWhileLocked = audioDone.wait (20000);
+    listener.letGo.signal();
+    audioThread.join();
+    stateThread.join();
+    processor.parameters.removeParameterListener ("TRIM", &listener);
+
+    EXPECT_TRUE (finishedWhileLocked);
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("TRIM")->load(), 6.0f);
+}
