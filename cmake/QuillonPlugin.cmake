@@ -23,7 +23,8 @@ set(QUILLON_MODEL_SOURCES
     model/JfetChannelModel.cpp)
 
 set(QUILLON_PROCESSOR_SOURCES
-    processor/PluginProcessor.cpp)
+    processor/PluginProcessor.cpp
+    processor/StateScreening.cpp)
 
 set(QUILLON_EDITOR_SOURCES
     editor/MonochromeBarLookAndFeel.cpp

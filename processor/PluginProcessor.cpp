@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/StateScreening.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,27 +256,31 @@ void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! StateScreening::hasNoProcessingInstruction (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+    juce::StringArray parameterIds;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameterIds.add (ranged->getParameterID());
+
+    if (! StateScreening::valuesArePlainNumbers (restored, parameterIds))
+        return;
 
     // The parameter tree would reset a parameter that the stored state doesn't name to its
     // default; a partial state should leave such a parameter as it is.
-    for (auto* parameter : getParameters())
-    {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            const auto& id = ranged->getParameterID();
-
-            if (! restored.getChildWithProperty ("id", id).isValid())
-                restored.appendChild (juce::ValueTree ("PARAM", { { "id", id },
-                                                                  { "value", parameters.getRawParameterValue (id)->load() } }),
-                                      nullptr);
-        }
-    }
+    for (const auto& id : parameterIds)
+        if (! restored.getChildWithProperty ("id", id).isValid())
+            restored.appendChild (juce::ValueTree ("PARAM", { { "id", id },
+                                                              { "value", parameters.getRawParameterValue (id)->load() } }),
+                                  nullptr);
 
     parameters.replaceState (restored);
 }

@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "processor/StateScreening.h"
 
 #include <gtest/gtest.h>
 
@@ -183,4 +184,29 @@ TEST (ProcessorState, RestoringASerialChangesNothingUntilTheNextPreparation)
 
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ (a.getSample (0, i), b.getSample (0, i));
+}
+
+TEST (ProcessorState, DamagedValuesOrTextRefuseTheWholeBlock)
+{
+    const char* refusedValues[] = { "nan", "NaN", "-nan", "inf", "-inf", "1e309", "1e99999999999", "", "5.0dB",
+                                    " 5", "0x10", "--5", "e5", "." };
+
+    for (const auto* value : refusedValues)
+    {
+        QuillonAudioProcessor p;
+        restore (p, blockForParams (juce::String ("<PARAM id=\"OUT\" value=\"4.0\"/><PARAM id=\"TRIM\" value=\"") + value + "\"/>"));
+        EXPECT_EQ (valuesOf (p), (Values { 0.0f, 0.0f, 123456.0f })) << value;
+    }
+
+    for (const auto* value : { "5", "-5.5", "+2.", ".5", "1e1", "2.5E-1", "123456.0", "1e-05" })
+        EXPECT_TRUE (StateScreening::isPlainNumber (value)) << value;
+
+    // Unknown elements may hold any text; only the parameters' values are read as numbers.
+    QuillonAudioProcessor p;
+    restore (p, blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\"/><Extra value=\"nan\"/>"));
+    EXPECT_EQ (valuesOf (p).trim, 5.0f);
+
+    QuillonAudioProcessor instruction;
+    restore (instruction, blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\"/><?pi?>text"));
+    EXPECT_EQ (valuesOf (instruction).trim, 0.0f);
 }
