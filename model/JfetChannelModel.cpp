@@ -108,4 +108,8 @@ void JfetChannelModel::updateDerived() noexcept
     derived.onResistance = std::abs (pinchOffVoltage) / (saturationCurrent + saturationCurrent);
     derived.gainLegConductance = conductance (ResistorRole::gainLeg);
     derived.feedbackResistance = 1.0 / conductance (ResistorRole::feedback);
+
+    int exponent = 0;
+    derived.pinchOffReciprocal = 1.0 / pinchOffVoltage;
+    derived.pinchOffReciprocalIsExact = std::abs (std::frexp (pinchOffVoltage, &exponent)) == 0.5;
 }

@@ -98,6 +98,13 @@ struct JfetChannelModel
     inline Step advance (float input) noexcept;
     inline void readOut (double gain) noexcept;
 
+    /** The read-out in two halves: the magnitude of a gain, then the reduction for a magnitude.
+        The reduction never rises as the magnitude rises, so the largest reduction over many
+        gains is the reduction for their smallest magnitude.
+    */
+    static float readOutMagnitude (double gain) noexcept    { return (float) std::abs (gain) + 1.0e-9f; }
+    inline float reductionForMagnitude (float magnitude) const noexcept;
+
     Resistor& resistor (ResistorRole role) noexcept              { return resistors[(size_t) role]; }
     const Resistor& resistor (ResistorRole role) const noexcept  { return resistors[(size_t) role]; }
 
@@ -126,6 +133,11 @@ private:
     {
         double inputDivider, sidechainGain, attackConductance, releaseConductance,
                rateTimesCapacitance, onResistance, gainLegConductance, feedbackResistance;
+
+        // Dividing by a power of two gives exactly the product with its reciprocal, so for such
+        // a pinch-off voltage (the circuit's is -4 V) the step can multiply instead.
+        double pinchOffReciprocal;
+        bool pinchOffReciprocalIsExact;
     };
 
     void updateDerived() noexcept;
@@ -193,7 +205,7 @@ inline JfetChannelModel::Step JfetChannelModel::advance (float input) noexcept
     // JFET channel resistance: square law above the cut-off threshold.
     const auto vp = pinchOffVoltage;
     const auto vgs = vp > vc ? vp : vc;
-    const auto u = 1.0 - vgs / vp;
+    const auto u = 1.0 - (derived.pinchOffReciprocalIsExact ? vgs * derived.pinchOffReciprocal : vgs / vp);
     const auto channelResistance = u > cutoffThreshold ? derived.onResistance / (u * u) : cutoffResistance;
 
     const auto legResistance = 1.0 / (derived.gainLegConductance + 1.0 / channelResistance);
@@ -206,7 +218,11 @@ inline JfetChannelModel::Step JfetChannelModel::advance (float input) noexcept
 
 inline void JfetChannelModel::readOut (double gain) noexcept
 {
-    const auto magnitude = (float) std::abs (gain) + 1.0e-9f;
+    gainReductionDb = reductionForMagnitude (readOutMagnitude (gain));
+}
+
+inline float JfetChannelModel::reductionForMagnitude (float magnitude) const noexcept
+{
     const auto reduction = restGainDb - 20.0f * std::log10 (magnitude);
-    gainReductionDb = 0.0f > reduction ? 0.0f : reduction;
+    return 0.0f > reduction ? 0.0f : reduction;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -161,13 +162,19 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
         return x;
     };
 
-    const auto readOut = [&] (size_t channel, double gain)
-    {
-        auto& model = channelModels[channel];
-        model.readOut (gain);
+    // The read-out falls as the gain's magnitude rises, so the block's largest reduction is the
+    // read-out of its smallest magnitude: one logarithm per block rather than one per sample.
+    std::array<float, 2> smallestMagnitude { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
+    std::array<double, 2> lastGain {};
 
-        if (model.gainReductionDb > peaks[channel].reduction)
-            peaks[channel].reduction = model.gainReductionDb;
+    const auto keepGain = [&] (size_t channel, double gain)
+    {
+        const auto magnitude = JfetChannelModel::readOutMagnitude (gain);
+
+        if (magnitude < smallestMagnitude[channel])
+            smallestMagnitude[channel] = magnitude;
+
+        lastGain[channel] = gain;
     };
 
     const auto finish = [&] (size_t channel, float y)
@@ -186,13 +193,11 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
         return std::max (std::min (z, 1.5f), -1.5f);
     };
 
-    // The channels share nothing, and the read-out (a logarithm) is not part of the circuit's
-    // recurrence. So a first pass advances both circuits side by side, letting the CPU overlap
-    // their chains of dependent divisions, and keeps the gains; a second pass reads them out.
-    // The results wait in a local array too: a store through a sample pointer might, for all the
-    // compiler knows, change a model, which would keep the models' states out of registers.
+    // The channels share nothing, so one loop advances both circuits side by side and the CPU
+    // overlaps their chains of dependent divisions. The results wait in a local array: a store
+    // through a sample pointer might, for all the compiler knows, change a model, which would
+    // keep the models' states out of registers.
     constexpr int runLength = 64;
-    std::array<std::array<double, runLength>, 2> gains;
     std::array<std::array<float, runLength>, 2> results;
 
     for (int start = 0; start < numSamples; start += runLength)
@@ -208,8 +213,8 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
             {
                 const auto l = channelModels[0].advance (driven (0, leftRun[i]));
                 const auto r = channelModels[1].advance (driven (1, rightRun[i]));
-                gains[0][(size_t) i] = l.gain;
-                gains[1][(size_t) i] = r.gain;
+                keepGain (0, l.gain);
+                keepGain (1, r.gain);
                 results[0][(size_t) i] = finish (0, l.output);
                 results[1][(size_t) i] = finish (1, r.output);
             }
@@ -221,16 +226,29 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
             for (int i = 0; i < length; ++i)
             {
                 const auto l = channelModels[0].advance (driven (0, leftRun[i]));
-                gains[0][(size_t) i] = l.gain;
+                keepGain (0, l.gain);
                 results[0][(size_t) i] = finish (0, l.output);
             }
         }
 
         std::copy (results[0].begin(), results[0].begin() + length, leftRun);
+    }
 
-        for (size_t channel = 0; channel < (right != nullptr ? 2u : 1u); ++channel)
-            for (int i = 0; i < length; ++i)
-                readOut (channel, gains[channel][(size_t) i]);
+    for (size_t channel = 0; channel < (right != nullptr ? 2u : 1u); ++channel)
+    {
+        auto& model = channelModels[channel];
+
+        // The model's own read-out is that of its latest sample, as if it had been stepped alone.
+        if (numSamples > 0)
+            model.readOut (lastGain[channel]);
+
+        if (smallestMagnitude[channel] < std::numeric_limits<float>::infinity())
+        {
+            const auto reduction = model.reductionForMagnitude (smallestMagnitude[channel]);
+
+            if (reduction > peaks[channel].reduction)
+                peaks[channel].reduction = reduction;
+        }
     }
 
     inputPeak[0].store (peaks[0].input);

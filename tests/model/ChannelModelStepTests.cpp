@@ -285,3 +285,22 @@ TEST (SlewLimiterStep, ClipsAndLimitsEachStep)
     SlewLimiter nanTarget { 1.0f, 0.8f };
     EXPECT_TRUE (std::isnan (nanTarget.process (std::numeric_limits<float>::quiet_NaN())));
 }
+
+TEST (ChannelModelStep, ReadOutNeverRisesWithTheMagnitude)
+{
+    // The processor takes a block's largest reduction from its smallest gain magnitude, which is
+    // exact only while the single-precision logarithm never falls as its argument rises. Gain
+    // magnitudes lie between about 2 and 32, so check every float from 1 to 64.
+    auto previous = std::log10 (1.0f);
+
+    for (auto m = std::nextafter (1.0f, 2.0f); m <= 64.0f; m = std::nextafter (m, 128.0f))
+    {
+        const auto logarithm = std::log10 (m);
+        ASSERT_GE (logarithm, previous) << m;
+        previous = logarithm;
+    }
+
+    const auto model = nominalModel();
+    EXPECT_GT (model.reductionForMagnitude (3.0f), model.reductionForMagnitude (3.5f));
+    EXPECT_EQ (model.reductionForMagnitude (30.0f), 0.0f);
+}

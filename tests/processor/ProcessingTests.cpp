@@ -60,16 +60,35 @@ TEST (ProcessorBlocks, WithoutOversamplingTheChainIsDriveModelDcBlockerGainAndCl
     const auto outputGain = juce::Decibels::decibelsToGain (-3.0f);
     const auto a = (double) (1.0f - 0.001f / (float) (192000.0 / 44100.0));
     double lowPass = 0.0;
+    float inputPeak = 0.0f, outputPeak = 0.0f, reductionPeak = 0.0f;
 
     for (int i = 0; i < 1024; ++i)
     {
-        const auto y = model.processSample ((drive * input.getSample (0, i)) * 0.5f);
+        // The last block's peaks are what the meters show.
+        if (i == 768)
+            inputPeak = outputPeak = reductionPeak = 0.0f;
+
+        const auto x = (drive * input.getSample (0, i)) * 0.5f;
+        const auto y = model.processSample (x);
         lowPass = (1.0 - a) * (double) y + a * lowPass;
         const auto z = (float) ((double) y - lowPass) * outputGain;
         const auto expected = std::max (std::min (z, 1.5f), -1.5f);
 
+        inputPeak = std::max (inputPeak, std::abs (x));
+        outputPeak = std::max (outputPeak, std::abs (z));
+        reductionPeak = std::max (reductionPeak, model.gainReductionDb);
+
         ASSERT_EQ (buffer.getSample (0, i), expected) << i;
         ASSERT_EQ (buffer.getSample (1, i), expected) << i;
+    }
+
+    ASSERT_GT (reductionPeak, 0.0f);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (p.inputPeak[c].load(), inputPeak);
+        EXPECT_EQ (p.outputPeak[c].load(), outputPeak);
+        EXPECT_EQ (p.gainReductionDb[c].load(), reductionPeak);
     }
 }
 
