@@ -35,7 +35,7 @@ set(QUILLON_SOURCES ${QUILLON_MODEL_SOURCES} ${QUILLON_PROCESSOR_SOURCES} ${QUIL
 target_sources(Quillon PRIVATE ${QUILLON_SOURCES})
 
 set_source_files_properties(${QUILLON_SOURCES} PROPERTIES
-    COMPILE_OPTIONS "-Wall;-Wextra;-Wpedantic;-Wshadow;-Wconversion;-Wsign-conversion;-Wnon-virtual-dtor;-Woverloaded-virtual;-Werror")
+    COMPILE_OPTIONS "${QUILLON_WARNING_FLAGS}")
 
 target_include_directories(Quillon PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
@@ -45,9 +45,13 @@ target_compile_definitions(Quillon PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
 # Debian's JUCE tree leaves out the bundled codecs and image libraries; link the system's.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(QUILLON_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+# (JUCE trees on Windows and macOS carry their own.)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(QUILLON_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+        zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+    target_link_libraries(Quillon PUBLIC PkgConfig::QUILLON_SYSTEM_LIBS)
+endif()
 
 # The logo, compiled in as BinaryData::logo_png. Public, so the tests that link Quillon get it too.
 juce_add_binary_data(QuillonBinaryData SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/resources/logo.png")
@@ -58,14 +62,13 @@ target_link_libraries(Quillon
         juce::juce_audio_processors
         juce::juce_dsp
     PUBLIC
-        PkgConfig::QUILLON_SYSTEM_LIBS
         juce::juce_recommended_config_flags)
 
 # The module exports its own GetPluginFactory, which hands out JUCE's factory behind a guard
 # against malformed state chunks; JUCE's entry point is renamed so that the two don't clash.
 target_sources(Quillon_VST3 PRIVATE processor/Vst3EntryPoint.cpp)
 set_source_files_properties(processor/Vst3EntryPoint.cpp PROPERTIES
-    COMPILE_OPTIONS "-Wall;-Wextra;-Wpedantic;-Wshadow;-Wconversion;-Wsign-conversion;-Woverloaded-virtual;-Werror")
+    COMPILE_OPTIONS "${QUILLON_WARNING_FLAGS}")
 set_source_files_properties("${JUCE_SOURCE_DIR}/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
     TARGET_DIRECTORY Quillon_VST3
     PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=createJucePluginFactory)

@@ -1,17 +1,25 @@
 // The module's VST 3 entry point. JUCE's wrapper provides the factory and the effect; this
 // layer only screens the state chunks that a host hands back before JUCE reads them.
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#if defined (__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wconversion"
+ #pragma GCC diagnostic ignored "-Wsign-conversion"
+ #pragma GCC diagnostic ignored "-Wshadow"
+ #pragma GCC diagnostic ignored "-Wpedantic"
+ #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
+
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
-#pragma GCC diagnostic pop
+
+#if defined (__GNUC__)
+ #pragma GCC diagnostic pop
+ // The SDK's interfaces are COM-style: objects go through release(), never through a base destructor.
+ #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
 
 #include "processor/StateChunk.h"
 
