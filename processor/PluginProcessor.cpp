@@ -274,7 +274,7 @@ void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! StateScreening::hasNoProcessingInstruction (data, sizeInBytes))
+    if (! StateScreening::isSafeToParse (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -6,24 +6,27 @@
 
 namespace StateScreening
 {
-    bool hasNoProcessingInstruction (const void* data, int sizeInBytes) noexcept
+    bool isSafeToParse (const void* data, int sizeInBytes) noexcept
     {
         if (data == nullptr || sizeInBytes <= 8)
             return true;
 
-        const auto* bytes = static_cast<const std::uint8_t*> (data);
+        const auto* bytes = static_cast<const char*> (data);
         std::uint32_t textLength = 0;
 
         for (int i = 0; i < 4; ++i)
-            textLength |= (std::uint32_t) bytes[4 + i] << (8 * i);
+            textLength |= (std::uint32_t) (std::uint8_t) bytes[4 + i] << (8 * i);
 
         if ((std::int32_t) textLength <= 0)
             return true;
 
         const auto* text = bytes + 8;
-        const auto available = std::min ((std::int64_t) textLength, (std::int64_t) sizeInBytes - 8);
+        const auto available = (int) std::min ((std::int64_t) textLength, (std::int64_t) sizeInBytes - 8);
 
-        for (std::int64_t i = 1; i + 1 < available; ++i)
+        if (! juce::CharPointer_UTF8::isValidString (text, available))
+            return false;
+
+        for (int i = 1; i + 1 < available && text[i] != 0; ++i)
             if (text[i] == '<' && text[i + 1] == '?')
                 return false;
 

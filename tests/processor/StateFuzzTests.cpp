@@ -74,7 +74,7 @@ namespace
     bool isAcceptedState (const juce::MemoryBlock& block)
     {
         // JUCE's reader would never return from some of what the plug-in screens out first.
-        if (! StateScreening::hasNoProcessingInstruction (block.getData(), (int) block.getSize()))
+        if (! StateScreening::isSafeToParse (block.getData(), (int) block.getSize()))
             return false;
 
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -11,10 +12,11 @@ namespace
                                        "<PARAM id=\"OUT\" value=\"0.0\"/><PARAM id=\"SERIAL\" value=\"123456.0\"/>"
                                        "<PARAM id=\"TRIM\" value=\"0.0\"/></Parameters>";
 
-    juce::MemoryBlock blockFor (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {})
+    // The text goes in byte for byte, so a test can also write bytes that are not valid UTF-8.
+    juce::MemoryBlock blockFor (const std::string& xmlText, std::optional<juce::uint32> lengthField = {})
     {
-        const auto text = xmlText.toRawUTF8();
-        const auto length = (juce::uint32) std::strlen (text);
+        const auto text = xmlText.data();
+        const auto length = (juce::uint32) xmlText.size();
 
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
@@ -24,7 +26,7 @@ namespace
         return out.getMemoryBlock();
     }
 
-    juce::MemoryBlock blockForParams (const juce::String& params, const juce::String& root = "Parameters")
+    juce::MemoryBlock blockForParams (const std::string& params, const std::string& root = "Parameters")
     {
         return blockFor ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + params + "</" + root + ">");
     }
@@ -194,7 +196,7 @@ TEST (ProcessorState, DamagedValuesOrTextRefuseTheWholeBlock)
     for (const auto* value : refusedValues)
     {
         QuillonAudioProcessor p;
-        restore (p, blockForParams (juce::String ("<PARAM id=\"OUT\" value=\"4.0\"/><PARAM id=\"TRIM\" value=\"") + value + "\"/>"));
+        restore (p, blockForParams (std::string ("<PARAM id=\"OUT\" value=\"4.0\"/><PARAM id=\"TRIM\" value=\"") + value + "\"/>"));
         EXPECT_EQ (valuesOf (p), (Values { 0.0f, 0.0f, 123456.0f })) << value;
     }
 
@@ -206,7 +208,16 @@ TEST (ProcessorState, DamagedValuesOrTextRefuseTheWholeBlock)
     restore (p, blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\"/><Extra value=\"nan\"/>"));
     EXPECT_EQ (valuesOf (p).trim, 5.0f);
 
-    QuillonAudioProcessor instruction;
-    restore (instruction, blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\"/><?pi?>text"));
-    EXPECT_EQ (valuesOf (instruction).trim, 0.0f);
+    for (const auto* params : { "<PARAM id=\"TRIM\" value=\"5.0\"/><?pi?>text",
+                                "<PARAM id=\"TRIM\" value=\"5.0\"/>\xf0" })
+    {
+        QuillonAudioProcessor damaged;
+        restore (damaged, blockForParams (params));
+        EXPECT_EQ (valuesOf (damaged).trim, 0.0f) << params;
+    }
+
+    // Valid UTF-8 beyond ASCII is kept like any other text.
+    QuillonAudioProcessor accented;
+    restore (accented, blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\" note=\"caf\xc3\xa9\"/>"));
+    EXPECT_EQ (valuesOf (accented).trim, 5.0f);
 }
