@@ -39,9 +39,32 @@ namespace
         return FUnknownPrivate::iidEqual (a, b);
     }
 
+    /** The reference count that the SDK's interfaces expect: an object starts with one reference
+        and deletes itself when the last one is released.
+    */
+    template <typename Object, typename... Interfaces>
+    class RefCounted : public Interfaces...
+    {
+    public:
+        uint32 PLUGIN_API addRef() override    { return ++refCount; }
+
+        uint32 PLUGIN_API release() override
+        {
+            const auto remaining = --refCount;
+
+            if (remaining == 0)
+                delete static_cast<Object*> (this);
+
+            return remaining;
+        }
+
+    private:
+        std::atomic<uint32> refCount { 1 };
+    };
+
     //==============================================================================
     /** A read-only stream over bytes already in memory. */
-    class ChunkReader final : public IBStream, public ISizeableStream
+    class ChunkReader final : public RefCounted<ChunkReader, IBStream, ISizeableStream>
     {
     public:
         explicit ChunkReader (std::vector<char> bytesToRead) : bytes (std::move (bytesToRead)) {}
@@ -105,18 +128,6 @@ namespace
             return kNoInterface;
         }
 
-        uint32 PLUGIN_API addRef() override    { return ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-
-            if (remaining == 0)
-                delete this;
-
-            return remaining;
-        }
-
     private:
         template <typename Interface>
         tresult found (Interface* face, void** obj)
@@ -128,12 +139,11 @@ namespace
 
         std::vector<char> bytes;
         int64 position = 0;
-        std::atomic<uint32> refCount { 1 };
     };
 
     //==============================================================================
     /** JUCE's effect component, with its setState screening malformed chunks. */
-    class GuardedComponent final : public Vst::IComponent
+    class GuardedComponent final : public RefCounted<GuardedComponent, Vst::IComponent>
     {
     public:
         explicit GuardedComponent (Vst::IComponent* componentToGuard) : inner (componentToGuard) {}
@@ -192,18 +202,6 @@ namespace
             return inner->queryInterface (queried, obj);
         }
 
-        uint32 PLUGIN_API addRef() override    { return ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-
-            if (remaining == 0)
-                delete this;
-
-            return remaining;
-        }
-
     private:
         // Hosts don't always report a stream's size correctly, so read until it runs dry.
         static std::vector<char> readWholeStream (IBStream& stream)
@@ -227,12 +225,11 @@ namespace
         }
 
         Vst::IComponent* inner;
-        std::atomic<uint32> refCount { 1 };
     };
 
     //==============================================================================
     /** JUCE's factory, handing out guarded components. */
-    class GuardedFactory final : public IPluginFactory3
+    class GuardedFactory final : public RefCounted<GuardedFactory, IPluginFactory3>
     {
     public:
         explicit GuardedFactory (IPluginFactory3* factoryToGuard) : inner (factoryToGuard) {}
@@ -277,18 +274,6 @@ namespace
             return inner->queryInterface (queried, obj);
         }
 
-        uint32 PLUGIN_API addRef() override    { return ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-
-            if (remaining == 0)
-                delete this;
-
-            return remaining;
-        }
-
     private:
         bool isComponentClass (FIDString cid)
         {
@@ -306,7 +291,6 @@ namespace
         }
 
         IPluginFactory3* inner;
-        std::atomic<uint32> refCount { 1 };
     };
 }
 
