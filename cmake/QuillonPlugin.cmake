@@ -63,12 +63,3 @@ target_link_libraries(Quillon
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags)
-
-# The module exports its own GetPluginFactory, which hands out JUCE's factory behind a guard
-# against malformed state chunks; JUCE's entry point is renamed so that the two don't clash.
-target_sources(Quillon_VST3 PRIVATE processor/Vst3EntryPoint.cpp)
-set_source_files_properties(processor/Vst3EntryPoint.cpp PROPERTIES
-    COMPILE_OPTIONS "${QUILLON_WARNING_FLAGS}")
-set_source_files_properties("${JUCE_SOURCE_DIR}/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-    TARGET_DIRECTORY Quillon_VST3
-    PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=createJucePluginFactory)

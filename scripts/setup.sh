@@ -9,6 +9,7 @@ cache="${QUILLON_CACHE:-$repo/.cache}"
 
 juceVersion="8.0.6+ds-2"
 juceTree="$cache/juce-$juceVersion"
+juceSources="$cache/juce-$juceVersion-source"
 declare -A juceHashes=(
     [juce_8.0.6+ds.orig.tar.xz]=4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef
     [juce_8.0.6+ds-2.debian.tar.xz]=98f781365d85d35639b5c47416b769c3d68ad9858c8559fc6c80bb95710976a1
@@ -16,7 +17,7 @@ declare -A juceHashes=(
 )
 
 packages=(
-    cmake ninja-build pkg-config g++ dpkg-dev xz-utils ca-certificates debian-archive-keyring
+    cmake ninja-build pkg-config g++ dpkg-dev patch xz-utils ca-certificates debian-archive-keyring
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
@@ -62,14 +63,30 @@ debianMirror()
     echo "${uri%/}"
 }
 
-fetchJuce()
+# Our fixes to JUCE, applied after Debian's own patches. The unpacked tree records which
+# patches it holds, so a changed patch makes the next run unpack afresh.
+jucePatches=("$repo"/scripts/juce-patches/*.patch)
+
+patchStamp()
 {
-    if [ -f "$juceTree/.complete" ] && [ -f "$juceTree/CMakeLists.txt" ]; then
+    cat "${jucePatches[@]}" | sha256sum | cut -d ' ' -f 1
+}
+
+# Leaves the three checked source files of the JUCE package in $juceSources.
+downloadJuce()
+{
+    local f allPresent=true
+    for f in "${!juceHashes[@]}"; do
+        if ! echo "${juceHashes[$f]}  $juceSources/$f" | sha256sum --check --quiet --status 2>/dev/null; then
+            allPresent=false
+        fi
+    done
+    if $allPresent; then
         return
     fi
 
     local work="$cache/juce-download"
-    rm -rf "$work" "$juceTree"
+    rm -rf "$work" "$juceSources"
     mkdir -p "$work/etc/sources.list.d" "$work/etc/preferences.d" "$work/lists/partial" \
              "$work/cache/archives/partial" "$work/files"
 
@@ -93,9 +110,35 @@ fetchJuce()
         echo "${juceHashes[$f]}  $work/files/$f"
     done | sha256sum --check --quiet >&2
 
-    dpkg-source --no-check -x "$work/files/juce_$juceVersion.dsc" "$juceTree" >&2
-    touch "$juceTree/.complete"
+    mkdir -p "$juceSources"
+    for f in "${!juceHashes[@]}"; do
+        mv "$work/files/$f" "$juceSources/"
+    done
     rm -rf "$work"
+}
+
+fetchJuce()
+{
+    local stamp
+    stamp="$(patchStamp)"
+
+    if [ -f "$juceTree/CMakeLists.txt" ] && [ "$(cat "$juceTree/.complete" 2>/dev/null)" = "$stamp" ]; then
+        return
+    fi
+
+    downloadJuce
+
+    rm -rf "$juceTree"
+    dpkg-source --no-check -x "$juceSources/juce_$juceVersion.dsc" "$juceTree" >&2
+    rm -f "$cache"/juce_*.orig.tar.*
+
+    local p
+    for p in "${jucePatches[@]}"; do
+        echo "setup: applying $(basename "$p")" >&2
+        patch --batch --forward --quiet -p1 -d "$juceTree" < "$p" >&2
+    done
+
+    echo "$stamp" > "$juceTree/.complete"
 }
 
 installMissingPackages

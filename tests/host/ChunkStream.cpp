@@ -7,9 +7,20 @@ namespace QuillonHost
 {
     using namespace Steinberg;
 
-    ChunkStream::ChunkStream (Chunk initialContent)
-        : bytes (std::move (initialContent))
+    ChunkStream::ChunkStream (Chunk initialContent, Kind streamKind)
+        : bytes (std::move (initialContent)), kind (streamKind)
     {
+    }
+
+    tresult PLUGIN_API ChunkStream::queryInterface (const TUID iid, void** obj)
+    {
+        if (kind == Kind::sequential && FUnknownPrivate::iidEqual (iid, ISizeableStream::iid))
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        return ChunkStreamBase::queryInterface (iid, obj);
     }
 
     tresult PLUGIN_API ChunkStream::read (void* buffer, int32 numBytes, int32* numBytesRead)

@@ -11,14 +11,20 @@ namespace QuillonHost
     using Chunk = std::vector<std::uint8_t>;
 
     /** A host's memory stream for state chunks: readable, writable, seekable and sizeable,
-        like the streams that hosts hand to getState and setState.
+        like the streams that hosts hand to getState and setState. Some hosts' streams can't
+        tell their size; a sequential stream acts like one of those.
     */
-    class ChunkStream final : public Steinberg::U::Implements<Steinberg::U::Directly<Steinberg::IBStream,
-                                                                                     Steinberg::ISizeableStream>>
+    using ChunkStreamBase = Steinberg::U::Implements<Steinberg::U::Directly<Steinberg::IBStream, Steinberg::ISizeableStream>>;
+
+    class ChunkStream final : public ChunkStreamBase
     {
     public:
+        enum class Kind { sizeable, sequential };
+
         ChunkStream() = default;
-        explicit ChunkStream (Chunk initialContent);
+        explicit ChunkStream (Chunk initialContent, Kind kind = Kind::sizeable);
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
 
         const Chunk& content() const noexcept  { return bytes; }
 
@@ -32,6 +38,7 @@ namespace QuillonHost
 
     private:
         Chunk bytes;
+        Kind kind = Kind::sizeable;
         std::size_t cursor = 0;
     };
 }

@@ -242,10 +242,10 @@ TEST (HostStateChunk, EveryCutOfAChunkIsIgnoredUnlessItHoldsEveryParameter)
     }
 }
 
-// JUCE 8.0.6's VST 3 wrapper trusts the declared length: with more than the chunk less 23
-// bytes it would read ahead of the chunk, and with more than the chunk less 31 it would take
-// bytes of the processor's block for the tree. The module's entry point refuses such chunks
-// before the wrapper sees them; under AddressSanitizer any read outside the chunk fails here.
+// Unfixed, JUCE 8.0.6's VST 3 wrapper trusts the declared length: with more than the chunk
+// less 23 bytes it would read ahead of the chunk, and with more than the chunk less 31 it would
+// take bytes of the processor's block for the tree. Our fix to the wrapper ignores such chunks;
+// under AddressSanitizer any read outside the chunk fails here.
 TEST (HostStateChunk, ATrailerLengthBeyondTheChunkIsNeverRead)
 {
     const auto parts = splitChunk (savedChunk());
