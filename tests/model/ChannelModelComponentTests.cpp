@@ -97,11 +97,12 @@ TEST (ChannelModelComponents, UnitOfSerial123456IsDrawnThenInstalledByTheNextSet
 TEST (ChannelModelComponents, FactorsComeFromTheExclusiveOrOfSerialAndSeedNumber)
 {
     // 123456 ^ 101 = 123429, not the sum; a negative serial keeps its sign: -1 ^ 101 = -102.
-    for (auto [serial, expectedSeed] : { std::pair<int, juce::int64> { 123456, 123429 }, { -1, -102 } })
+    // The factors are the first draws of generators seeded with those numbers, worked out apart
+    // from the code with the generator's recurrence and the single-precision draw formula.
+    for (auto [serial, expectedFactor] : { std::pair { 123456, 0.9556934460997581 }, std::pair { -1, 1.0490862727165222 } })
     {
         const auto model = modelSetUpWith ({ serial });
-        juce::Random generator (expectedSeed);
-        EXPECT_EQ (model.resistors[0].tolerance, UnitSpread::resistorFactor (generator.nextFloat()));
+        EXPECT_EQ (model.resistors[0].tolerance, expectedFactor) << serial;
     }
 }
 
@@ -172,16 +173,14 @@ TEST (ChannelModelComponents, CapacitorDrawSurvivesAGeneratorThatStartsAtZero)
     EXPECT_GE (capacitor.tolerance, 0.7802);
     EXPECT_LE (capacitor.tolerance, 1.2198);
 
-    // Every serial whose first draw is above 0 gets exactly the formula's factor.
-    for (auto serial : { 0, 109, 111, 123456, 1000000 })
+    // Every serial whose first draw is above 0 gets exactly the formula's factor, here worked
+    // out apart from the code from the generator's first two draws.
+    for (auto [serial, expectedFactor] : { std::pair { 0, 0.916180502691489 }, std::pair { 109, 1.0462069970493633 },
+                                           std::pair { 111, 0.9838783383077375 }, std::pair { 123456, 1.0233558442495485 },
+                                           std::pair { 1000000, 0.9757888450723453 } })
     {
-        juce::Random generator ((juce::int64) serial ^ 110);
-        const auto u1 = generator.nextDouble();
-        const auto u2 = generator.nextDouble();
-        ASSERT_GT (u1, 0.0);
-
         capacitor.applyTolerance (serial, 110, 0.1f);
-        EXPECT_EQ (capacitor.tolerance, UnitSpread::capacitorFactor (u1, u2, 0.1f)) << serial;
+        EXPECT_DOUBLE_EQ (capacitor.tolerance, expectedFactor) << serial;
     }
 }
 

@@ -128,13 +128,16 @@ TEST (ProcessorObject, ConstructedSignalPath)
 //==============================================================================
 TEST (ProcessorPreparation, OversamplingFollowsTheHostRate)
 {
-    struct Case { double hostRate; int factor; int latency; double modelRate; };
+    // The DC-blocker coefficients are 1 - 0.001 / (model rate / 44100), worked out apart from the
+    // code in single precision.
+    struct Case { double hostRate; int factor; int latency; double modelRate; float dcBlockerCoefficient; };
 
     const Case cases[] = {
-        { 44100.0, 4, 4, 176400.0 },   { 48000.0, 4, 4, 192000.0 },   { 50000.0, 4, 4, 200000.0 },
-        { 50001.0, 2, 3, 100002.0 },   { 88200.0, 2, 3, 176400.0 },   { 96000.0, 2, 3, 192000.0 },
-        { 100000.0, 2, 3, 200000.0 },  { 100001.0, 1, 0, 100001.0 },  { 176400.0, 1, 0, 176400.0 },
-        { 192000.0, 1, 0, 192000.0 },
+        { 44100.0, 4, 4, 176400.0, 0.999750018f },   { 48000.0, 4, 4, 192000.0, 0.999770284f },
+        { 50000.0, 4, 4, 200000.0, 0.999779522f },   { 50001.0, 2, 3, 100002.0, 0.999558985f },
+        { 88200.0, 2, 3, 176400.0, 0.999750018f },   { 96000.0, 2, 3, 192000.0, 0.999770284f },
+        { 100000.0, 2, 3, 200000.0, 0.999779522f },  { 100001.0, 1, 0, 100001.0, 0.999558985f },
+        { 176400.0, 1, 0, 176400.0, 0.999750018f },  { 192000.0, 1, 0, 192000.0, 0.999770284f },
     };
 
     // One processor through every rate in turn: each preparation replaces or drops the oversampler.
@@ -153,8 +156,7 @@ TEST (ProcessorPreparation, OversamplingFollowsTheHostRate)
             EXPECT_EQ (Access::model (p, 0).sampleRate, c.modelRate);
             EXPECT_EQ (Access::model (p, 1).sampleRate, c.modelRate);
 
-            const auto q = (float) (c.modelRate / 44100.0);
-            EXPECT_EQ (Access::dcBlockerCoefficient (p), 1.0f - 0.001f / q);
+            EXPECT_EQ (Access::dcBlockerCoefficient (p), c.dcBlockerCoefficient);
         }
     }
 }
