@@ -11,6 +11,10 @@ namespace
 {
     constexpr int fallbackSerial = 999;
     constexpr int unitSeedOffset = 100;
+
+    // Well below any rate a host runs at, and well above the model rates at which the timing
+    // capacitor's attack step stops settling (about 1 kHz) or the DC blocker's pole leaves (0, 1).
+    constexpr double lowestUsableHostRate = 1000.0;
 }
 
 //==============================================================================
@@ -54,6 +58,12 @@ juce::AudioProcessorEditor* QuillonAudioProcessor::createEditor()
 //==============================================================================
 void QuillonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Hosts pass on whatever rate their set-up held. A rate that isn't a finite number, or one too
+    // low for the circuit's time steps and the DC blocker to behave, would spoil the audio, so
+    // such a preparation changes nothing and the processor goes on as it was prepared before.
+    if (! isUsableHostRate (sampleRate))
+        return;
+
     auto serial = (int) parameters.getRawParameterValue ("SERIAL")->load();
 
     if (serial == 0)
@@ -70,15 +80,18 @@ void QuillonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     {
         // A block size below 1 would make the oversampler size its buffers from a wrapped-around
         // size_t; one sample is the least it can work with.
-        preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+        const auto oversamplerBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
         auto newOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
             2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-        newOversampler->initProcessing ((size_t) preparedBlockSize);
+        newOversampler->initProcessing ((size_t) oversamplerBlockSize);
         newOversampler->reset();
         latency = (int) newOversampler->getLatencyInSamples();
 
+        // Only now that nothing can throw any more: if building the new oversampler fails, the
+        // old one stays, and so must the block size its buffers were made for.
         oversampler = std::move (newOversampler);
+        preparedBlockSize = oversamplerBlockSize;
     }
 
     setLatencySamples (latency);
@@ -94,6 +107,11 @@ void QuillonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     dcBlockerState = { 0.0, 0.0 };
     const auto q = (float) (modelRate / 44100.0);
     dcBlockerCoefficient = 1.0f - 0.001f / q;
+}
+
+bool QuillonAudioProcessor::isUsableHostRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate >= lowestUsableHostRate;
 }
 
 //==============================================================================

@@ -56,6 +56,8 @@ public:
     std::array<std::atomic<float>, 2> gainReductionDb { 0.0f, 0.0f };
 
 private:
+    static bool isUsableHostRate (double sampleRate) noexcept;
+
     void processSamples (float* left, float* right, int numSamples, float driveDb, float outputGain) noexcept;
 
     std::array<JfetChannelModel, 2> channelModels;

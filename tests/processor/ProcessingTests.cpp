@@ -9,29 +9,6 @@ using Access = QuillonAudioProcessorTestAccess;
 
 namespace
 {
-    juce::AudioBuffer<float> sine (int channels, int samples, double rate, double frequency, float amplitude, float offset = 0.0f)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, offset + amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
-
-        return buffer;
-    }
-
-    void process (QuillonAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)
-    {
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            const auto length = juce::jmin (blockSize, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-            p.processBlock (block, midi);
-        }
-    }
-
     void setMeters (QuillonAudioProcessor& p, float value)
     {
         for (auto* meter : { &p.inputPeak, &p.outputPeak, &p.gainReductionDb })

@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 // Lets the tests look at the processor's private signal-path state.
 struct QuillonAudioProcessorTestAccess
 {
@@ -15,4 +17,28 @@ inline void setParameter (QuillonAudioProcessor& p, const char* id, float plainV
 {
     auto* parameter = p.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline juce::AudioBuffer<float> sine (int channels, int samples, double rate, double frequency, float amplitude, float offset = 0.0f)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, offset + amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+
+    return buffer;
+}
+
+/** Runs the buffer through the processor in blocks of the given size, as a host would. */
+inline void process (QuillonAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        p.processBlock (block, midi);
+    }
 }

@@ -1,112 +1,17 @@
+#include "HeapHooks.h"
+
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
 
-//==============================================================================
-// Every global allocation function of this program is replaced by one that forwards to malloc and
-// free and, while the calling thread has armed it, counts the call. Only the armed thread counts,
-// so JUCE's own threads and the test framework never show up in a count. This also works under
-// AddressSanitizer, which still sees every block through its malloc.
 namespace
 {
-    thread_local bool countingArmed = false;
-    std::atomic<int> allocationsWhileArmed { 0 };
-    std::atomic<int> releasesWhileArmed { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (countingArmed)
-            ++allocationsWhileArmed;
-
-        return std::malloc (size == 0 ? 1 : size);
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (countingArmed)
-            ++allocationsWhileArmed;
-
-        const auto align = juce::jmax ((std::size_t) alignment, sizeof (void*));
-        void* result = nullptr;
-        return posix_memalign (&result, align, size == 0 ? 1 : size) == 0 ? result : nullptr;
-    }
-
-    void release (void* pointer) noexcept
-    {
-        if (pointer != nullptr && countingArmed)
-            ++releasesWhileArmed;
-
-        std::free (pointer);
-    }
-
-    void* allocateOrThrow (std::size_t size)
-    {
-        if (auto* result = allocate (size))
-            return result;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
-    {
-        if (auto* result = allocateAligned (size, alignment))
-            return result;
-
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size)                                                   { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                                 { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept                   { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept                 { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a)                               { return allocateAlignedOrThrow (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a)                             { return allocateAlignedOrThrow (size, a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept   { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a); }
-
-void operator delete (void* p) noexcept                                                 { release (p); }
-void operator delete[] (void* p) noexcept                                               { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept                          { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept                        { release (p); }
-void operator delete (void* p, std::size_t) noexcept                                    { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept                                  { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept                               { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept                             { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept                  { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept                { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept        { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept      { release (p); }
-
-namespace
-{
-    struct HeapUse
-    {
-        int allocations = 0, releases = 0;
-    };
-
-    /** Counts this thread's allocations and releases for as long as it lives. */
-    class ScopedHeapCounter
-    {
-    public:
-        ScopedHeapCounter() noexcept
-        {
-            allocationsWhileArmed = 0;
-            releasesWhileArmed = 0;
-            countingArmed = true;
-        }
-
-        ~ScopedHeapCounter() noexcept   { countingArmed = false; }
-
-        HeapUse use() const noexcept    { return { allocationsWhileArmed.load(), releasesWhileArmed.load() }; }
-    };
+    using HeapHooks::ScopedCounter;
 
     void setParameter (QuillonAudioProcessor& processor, const char* id, float plainValue)
     {
@@ -123,13 +28,13 @@ namespace
     }
 
     /** Runs blocks of the given sizes, each refilled first; returns the heap use of the processBlock calls alone. */
-    HeapUse runBlocks (QuillonAudioProcessor& processor, int numChannels, const std::vector<int>& blockSizes,
-                       int maxBlockSize, int repeats)
+    HeapHooks::Use runBlocks (QuillonAudioProcessor& processor, int numChannels, const std::vector<int>& blockSizes,
+                              int maxBlockSize, int repeats)
     {
         // Sized up front for the largest block: setSize below then only shrinks the view.
         juce::AudioBuffer<float> buffer (numChannels, maxBlockSize);
         juce::MidiBuffer midi;
-        HeapUse total;
+        HeapHooks::Use total;
         int phase = 0;
 
         for (int repeat = 0; repeat < repeats; ++repeat)
@@ -139,7 +44,7 @@ namespace
                 buffer.setSize (numChannels, size, false, false, true);
                 fillWithSignal (buffer, phase);
 
-                const ScopedHeapCounter counter;
+                const ScopedCounter counter;
                 processor.processBlock (buffer, midi);
                 total.allocations += counter.use().allocations;
                 total.releases += counter.use().releases;
@@ -154,7 +59,7 @@ namespace
 TEST (RealtimeSafetyCounter, SeesAllocationsOfThisThreadOnly)
 {
     {
-        const ScopedHeapCounter counter;
+        const ScopedCounter counter;
         auto single = std::make_unique<int> (1);
         auto array = std::make_unique<float[]> (16);
         std::vector<double> vector (100);
@@ -172,7 +77,7 @@ TEST (RealtimeSafetyCounter, SeesAllocationsOfThisThreadOnly)
         std::vector<int> elsewhere (1000);
     });
 
-    const ScopedHeapCounter counter;
+    const ScopedCounter counter;
     go = true;
     other.join();
     EXPECT_EQ (counter.use().allocations, 0);
@@ -212,7 +117,7 @@ TEST_P (RealtimeSafety, ParameterChangesBetweenBlocksAllocateNothingOnTheAudioPa
     juce::AudioBuffer<float> buffer (2, maxBlockSize);
     juce::MidiBuffer midi;
     int phase = 0;
-    HeapUse total;
+    HeapHooks::Use total;
 
     for (int i = 0; i < 50; ++i)
     {
@@ -220,7 +125,7 @@ TEST_P (RealtimeSafety, ParameterChangesBetweenBlocksAllocateNothingOnTheAudioPa
         setParameter (processor, "OUT", 24.0f - (float) (i % 49));
         fillWithSignal (buffer, phase);
 
-        const ScopedHeapCounter counter;
+        const ScopedCounter counter;
         processor.processBlock (buffer, midi);
         total.allocations += counter.use().allocations;
         total.releases += counter.use().releases;

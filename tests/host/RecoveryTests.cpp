@@ -1,0 +1,66 @@
+#include "HostedEffect.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using QuillonHost::AudioSignal;
+
+// What a host sends when something upstream or in its own set-up goes wrong, and what the
+// producer must hear afterwards: the track again, not silence or a growing roar.
+namespace
+{
+    constexpr int blockSize = 512;
+
+    bool finiteFrom (const AudioSignal& signal, std::size_t from)
+    {
+        for (const auto& channel : signal)
+            for (auto i = from; i < channel.size(); ++i)
+                if (! std::isfinite (channel[i]))
+                    return false;
+
+        return true;
+    }
+
+    double levelDb (const std::vector<float>& samples, std::size_t from)
+    {
+        return 20.0 * std::log10 (QuillonHost::rms (samples, from, samples.size()));
+    }
+}
+
+TEST (HostRecovery, AnUnusableRateIsIgnoredAndTheNextUsableOneWorks)
+{
+    const auto input = QuillonHost::testProgramme (48000.0, 8192);
+
+    QuillonHost::HostedEffect reference;
+    reference.activate (48000.0, blockSize);
+    const auto expected = reference.process (input, blockSize);
+
+    for (const auto sampleRate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                                   std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (sampleRate);
+
+        QuillonHost::HostedEffect effect;
+        effect.activate (sampleRate, blockSize);
+        const auto output = effect.process (input, blockSize);
+
+        ASSERT_TRUE (finiteFrom (output, 0));
+
+        for (const auto& channel : output)
+            for (const auto sample : channel)
+                ASSERT_LE (std::abs (sample), 1.5f);
+
+        // The circuit's slew limiters keep their last step through a preparation, so the output
+        // after the earlier run differs from a fresh one's in its lowest bits, not in level.
+        effect.activate (48000.0, blockSize);
+        const auto prepared = effect.process (input, blockSize);
+        ASSERT_TRUE (finiteFrom (prepared, 0));
+
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_NEAR (levelDb (prepared[c], input[c].size() / 2), levelDb (expected[c], input[c].size() / 2), 0.1) << "channel " << c;
+    }
+}
