@@ -129,41 +129,53 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numChannels == 0)
         return;
 
+    blockLevels = {};
+
     if (oversampler == nullptr)
     {
         processSamples (buffer.getWritePointer (0),
                         numChannels > 1 ? buffer.getWritePointer (1) : nullptr,
                         buffer.getNumSamples(), driveDb, outputGain);
+        recoverFromNonFiniteSamples();
+        publishBlockLevels (numChannels > 1);
         return;
     }
 
     // The oversampler is built for two channels and the prepared block size: further channels
-    // pass through untouched, and a longer block is processed in pieces that fit its buffers.
+    // pass through untouched, and a longer block is processed in pieces that fit its buffers,
+    // metered as one block.
     const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) juce::jmin (numChannels, 2));
     const auto numSamples = block.getNumSamples();
     const auto pieceLength = (size_t) preparedBlockSize;
     size_t start = 0;
+    auto rightChainRan = false;
 
     do
     {
         auto piece = block.getSubBlock (start, juce::jmin (pieceLength, numSamples - start));
         auto upsampled = oversampler->processSamplesUp (piece);
+        rightChainRan = upsampled.getNumChannels() > 1;
 
         processSamples (upsampled.getChannelPointer (0),
-                        upsampled.getNumChannels() > 1 ? upsampled.getChannelPointer (1) : nullptr,
+                        rightChainRan ? upsampled.getChannelPointer (1) : nullptr,
                         (int) upsampled.getNumSamples(), driveDb, outputGain);
 
         oversampler->processSamplesDown (piece);
+        recoverFromNonFiniteSamples();
         start += pieceLength;
     }
     while (start < numSamples);
+
+    publishBlockLevels (rightChainRan);
 }
 
 void QuillonAudioProcessor::processSamples (float* left, float* right, int numSamples, float driveDb, float outputGain) noexcept
 {
+    // The running maxima stay in locals, which the compiler can keep in registers, and join the
+    // block's levels at the end.
     struct Peaks
     {
-        float input = 0.0f, output = 0.0f, reduction = 0.0f;
+        float input = 0.0f, output = 0.0f;
     };
 
     std::array<Peaks, 2> peaks;
@@ -180,32 +192,29 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
         return x;
     };
 
-    // The read-out falls as the gain's magnitude rises, so the block's largest reduction is the
-    // read-out of its smallest magnitude: one logarithm per block rather than one per sample.
-    std::array<float, 2> smallestMagnitude { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
+    // One logarithm per block rather than one per sample: see Levels.
+    std::array<double, 2> smallestGain { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
     std::array<double, 2> lastGain {};
 
     const auto keepGain = [&] (size_t channel, double gain)
     {
-        const auto magnitude = JfetChannelModel::readOutMagnitude (gain);
+        const auto magnitude = std::abs (gain);
 
-        if (magnitude < smallestMagnitude[channel])
-            smallestMagnitude[channel] = magnitude;
+        if (magnitude < smallestGain[channel])
+            smallestGain[channel] = magnitude;
 
         lastGain[channel] = gain;
     };
 
     const auto finish = [&] (size_t channel, float y)
     {
-        auto& peak = peaks[channel];
-
         const auto lowPass = (1.0 - coefficient) * (double) y + coefficient * dcBlockerState[channel];
         dcBlockerState[channel] = lowPass;
 
         const auto z = (float) ((double) y - lowPass) * outputGain;
 
-        if (std::abs (z) > peak.output)
-            peak.output = std::abs (z);
+        if (std::abs (z) > peaks[channel].output)
+            peaks[channel].output = std::abs (z);
 
         // In this argument order a NaN passes the clip unchanged rather than becoming +1.5.
         return std::max (std::min (z, 1.5f), -1.5f);
@@ -254,30 +263,63 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
 
     for (size_t channel = 0; channel < (right != nullptr ? 2u : 1u); ++channel)
     {
-        auto& model = channelModels[channel];
+        blockLevels.input[channel] = std::max (blockLevels.input[channel], peaks[channel].input);
+        blockLevels.output[channel] = std::max (blockLevels.output[channel], peaks[channel].output);
+        blockLevels.smallestGain[channel] = std::min (blockLevels.smallestGain[channel], smallestGain[channel]);
 
         // The model's own read-out is that of its latest sample, as if it had been stepped alone.
         if (numSamples > 0)
-            model.readOut (lastGain[channel]);
+            channelModels[channel].readOut (lastGain[channel]);
+    }
+}
 
-        if (smallestMagnitude[channel] < std::numeric_limits<float>::infinity())
+void QuillonAudioProcessor::recoverFromNonFiniteSamples() noexcept
+{
+    // The channel models find their way back from a NaN or an infinite sample by themselves,
+    // but the DC blocker's state would keep a NaN for good, and the oversampler's filters carry
+    // one into the next block. Any non-finite value that the chain holds on to reaches the DC
+    // blocker's state as a NaN, in its block or the next, so that state tells when to clear them.
+    auto spoilt = false;
+
+    for (auto& state : dcBlockerState)
+    {
+        if (! std::isfinite (state))
         {
-            const auto reduction = model.reductionForMagnitude (smallestMagnitude[channel]);
-
-            if (reduction > peaks[channel].reduction)
-                peaks[channel].reduction = reduction;
+            state = 0.0;
+            spoilt = true;
         }
     }
 
-    inputPeak[0].store (peaks[0].input);
-    outputPeak[0].store (peaks[0].output);
-    gainReductionDb[0].store (peaks[0].reduction);
+    // Clearing the filters touches only buffers that preparation made, so it allocates nothing.
+    if (spoilt && oversampler != nullptr)
+        oversampler->reset();
+}
 
-    if (right != nullptr)
+void QuillonAudioProcessor::publishBlockLevels (bool rightChainRan) noexcept
+{
+    std::array<float, 2> reduction { 0.0f, 0.0f };
+
+    for (size_t channel = 0; channel < 2; ++channel)
     {
-        inputPeak[1].store (peaks[1].input);
-        outputPeak[1].store (peaks[1].output);
-        gainReductionDb[1].store (peaks[1].reduction);
+        if (blockLevels.smallestGain[channel] < std::numeric_limits<double>::infinity())
+        {
+            const auto magnitude = JfetChannelModel::readOutMagnitude (blockLevels.smallestGain[channel]);
+            const auto fromModel = channelModels[channel].reductionForMagnitude (magnitude);
+
+            if (fromModel > reduction[channel])
+                reduction[channel] = fromModel;
+        }
+    }
+
+    inputPeak[0].store (blockLevels.input[0]);
+    outputPeak[0].store (blockLevels.output[0]);
+    gainReductionDb[0].store (reduction[0]);
+
+    if (rightChainRan)
+    {
+        inputPeak[1].store (blockLevels.input[1]);
+        outputPeak[1].store (blockLevels.output[1]);
+        gainReductionDb[1].store (reduction[1]);
     }
 }
 

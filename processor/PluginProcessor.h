@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 //==============================================================================
@@ -59,6 +60,8 @@ private:
     static bool isUsableHostRate (double sampleRate) noexcept;
 
     void processSamples (float* left, float* right, int numSamples, float driveDb, float outputGain) noexcept;
+    void recoverFromNonFiniteSamples() noexcept;
+    void publishBlockLevels (bool rightChainRan) noexcept;
 
     std::array<JfetChannelModel, 2> channelModels;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
@@ -67,6 +70,22 @@ private:
 
     // The block size the oversampler's buffers were sized for; longer host blocks are split.
     int preparedBlockSize = 0;
+
+    /** The meter levels of the host block in progress, at the model rate, index 0 left and
+        1 right; published when the block is done, however many pieces it was processed in.
+    */
+    struct Levels
+    {
+        std::array<float, 2> input { 0.0f, 0.0f }, output { 0.0f, 0.0f };
+
+        // The reduction read-out never rises with the gain's magnitude, and rounding the magnitude
+        // to float keeps the order of two gains, so the largest reduction of a block is the
+        // read-out of its smallest gain magnitude.
+        std::array<double, 2> smallestGain { std::numeric_limits<double>::infinity(),
+                                             std::numeric_limits<double>::infinity() };
+    };
+
+    Levels blockLevels;
 
     friend struct QuillonAudioProcessorTestAccess;
 

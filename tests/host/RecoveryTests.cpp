@@ -31,6 +31,47 @@ namespace
     }
 }
 
+TEST (HostRecovery, ANonFiniteInputSampleSpoilsAtMostTheRestOfItsBlock)
+{
+    constexpr std::size_t badSample = 1000, nextBlock = 1024;
+
+    // 44.1 kHz runs the 4x oversampler, 96 kHz the 2x one and 192 kHz none.
+    for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
+    {
+        const auto length = static_cast<std::size_t> (sampleRate * 2.0);
+        const auto tone = QuillonHost::sine (440.0, 0.3, sampleRate, length);
+        const AudioSignal clean { tone, tone };
+
+        QuillonHost::HostedEffect reference;
+        reference.activate (sampleRate, blockSize);
+        const auto expected = reference.process (clean, blockSize);
+
+        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity() })
+        {
+            for (const std::size_t channel : { 0, 1 })
+            {
+                SCOPED_TRACE (std::to_string (static_cast<int> (sampleRate)) + " Hz, " + std::to_string (value)
+                              + " in channel " + std::to_string (channel));
+
+                auto spoilt = clean;
+                spoilt[channel][badSample] = value;
+
+                QuillonHost::HostedEffect effect;
+                effect.activate (sampleRate, blockSize);
+                const auto output = effect.process (spoilt, blockSize);
+
+                EXPECT_TRUE (finiteFrom (output, nextBlock));
+
+                const auto aSecondLater = badSample + static_cast<std::size_t> (sampleRate);
+
+                for (std::size_t c = 0; c < 2; ++c)
+                    EXPECT_NEAR (levelDb (output[c], aSecondLater), levelDb (expected[c], aSecondLater), 0.1) << "channel " << c;
+            }
+        }
+    }
+}
+
 TEST (HostRecovery, AnUnusableRateIsIgnoredAndTheNextUsableOneWorks)
 {
     const auto input = QuillonHost::testProgramme (48000.0, 8192);

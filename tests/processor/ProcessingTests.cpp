@@ -239,6 +239,39 @@ TEST (ProcessorBlocks, OversizedBlocksMatchLegalBlocks)
     }
 }
 
+TEST (ProcessorBlocks, AnOversizedBlockIsMeteredAsOneBlock)
+{
+    // Loud for its first 100 samples, quiet after: only the maxima of the whole block show that.
+    for (auto rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        QuillonAudioProcessor oversized, legal;
+        oversized.prepareToPlay (rate, 100);
+        legal.prepareToPlay (rate, 305);
+
+        auto a = sine (2, 305, rate, 1000.0, 0.005f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 100; ++i)
+                a.setSample (c, i, a.getSample (c, i) * 100.0f);
+
+        auto b = a;
+        setMeters (oversized, -1.0f);
+        process (oversized, a, 305);
+        process (legal, b, 305);
+
+        EXPECT_GT (oversized.inputPeak[0].load(), 0.2f);
+        EXPECT_GT (oversized.gainReductionDb[0].load(), 0.0f);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ (oversized.inputPeak[c].load(), legal.inputPeak[c].load());
+            EXPECT_EQ (oversized.outputPeak[c].load(), legal.outputPeak[c].load());
+            EXPECT_EQ (oversized.gainReductionDb[c].load(), legal.gainReductionDb[c].load());
+        }
+    }
+}
+
 TEST (ProcessorBlocks, EdgeBuffersAreSafe)
 {
     QuillonAudioProcessor unprepared;

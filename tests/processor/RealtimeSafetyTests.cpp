@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,37 @@ TEST_P (RealtimeSafety, ParameterChangesBetweenBlocksAllocateNothingOnTheAudioPa
         total.allocations += counter.use().allocations;
         total.releases += counter.use().releases;
     }
+
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.releases, 0);
+}
+
+TEST_P (RealtimeSafety, RecoveringFromNonFiniteSamplesNeverTouchesTheHeap)
+{
+    juce::AudioBuffer<float> buffer (2, maxBlockSize);
+    juce::MidiBuffer midi;
+    int phase = 0;
+    HeapHooks::Use total;
+    const float glitches[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
+
+    for (int i = 0; i < 30; ++i)
+    {
+        fillWithSignal (buffer, phase);
+
+        if (i % 2 == 0)
+            buffer.setSample (i % 4 == 0 ? 0 : 1, (i * 37) % maxBlockSize, glitches[(size_t) (i / 2) % 3]);
+
+        const ScopedCounter counter;
+        processor.processBlock (buffer, midi);
+        total.allocations += counter.use().allocations;
+        total.releases += counter.use().releases;
+    }
+
+    // The last block was clean, so the clearing of the DC blocker and the filters ran before it.
+    for (int channel = 0; channel < 2; ++channel)
+        for (int sample = 0; sample < maxBlockSize; ++sample)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, sample)));
 
     EXPECT_EQ (total.allocations, 0);
     EXPECT_EQ (total.releases, 0);

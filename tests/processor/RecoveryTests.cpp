@@ -13,6 +13,26 @@ namespace
     constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr auto infinity = std::numeric_limits<float>::infinity();
 
+    double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
+    {
+        double sum = 0.0;
+
+        for (int i = from; i < to; ++i)
+            sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+
+        return 10.0 * std::log10 (sum / (to - from));
+    }
+
+    bool meterIsNan (const QuillonAudioProcessor& p)
+    {
+        for (const auto* meter : { &p.inputPeak, &p.outputPeak, &p.gainReductionDb })
+            for (const auto& m : *meter)
+                if (std::isnan (m.load()))
+                    return true;
+
+        return false;
+    }
+
     /** Both processors give the same samples and meters, to the bit, for a run of blocks. */
     void expectSameProcessing (QuillonAudioProcessor& p, QuillonAudioProcessor& reference, double rate)
     {
@@ -30,6 +50,56 @@ namespace
             EXPECT_EQ (p.inputPeak[c].load(), reference.inputPeak[c].load());
             EXPECT_EQ (p.outputPeak[c].load(), reference.outputPeak[c].load());
             EXPECT_EQ (p.gainReductionDb[c].load(), reference.gainReductionDb[c].load());
+        }
+    }
+}
+
+// A glitch upstream (another plug-in, a damaged file) must not silence the track: a NaN or an
+// infinite sample spoils the rest of its block at most, here or at its end.
+TEST (ProcessorRecovery, ANonFiniteSampleSpoilsAtMostTheRestOfItsBlock)
+{
+    constexpr int blockSize = 512;
+
+    // 44.1 kHz runs the 4x oversampler, 96 kHz the 2x one and 192 kHz none.
+    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        for (const auto value : { notANumber, infinity, -infinity })
+        {
+            for (const auto& [channel, badSample] : { std::pair { 0, 1000 }, std::pair { 1, 1000 }, std::pair { 0, 1023 } })
+            {
+                SCOPED_TRACE (std::to_string ((int) rate) + " Hz, " + std::to_string (value) + " in channel "
+                              + std::to_string (channel) + " at sample " + std::to_string (badSample));
+
+                const auto length = (int) rate * 2;
+                auto clean = sine (2, length, rate, 440.0, 0.3f);
+                auto spoilt = clean;
+                spoilt.setSample (channel, badSample, value);
+
+                QuillonAudioProcessor reference, p;
+                reference.prepareToPlay (rate, blockSize);
+                p.prepareToPlay (rate, blockSize);
+                process (reference, clean, blockSize);
+
+                juce::MidiBuffer midi;
+
+                for (int start = 0; start < length; start += blockSize)
+                {
+                    juce::AudioBuffer<float> block (spoilt.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
+                    p.processBlock (block, midi);
+                    ASSERT_FALSE (meterIsNan (p)) << "block at " << start;
+                }
+
+                const auto nextBlock = (badSample / blockSize + 1) * blockSize;
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = nextBlock; i < length; ++i)
+                        ASSERT_TRUE (std::isfinite (spoilt.getSample (c, i))) << "channel " << c << ", sample " << i;
+
+                // A second on, the compressor is where it would have been without the glitch.
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_NEAR (rmsDb (spoilt, c, badSample + (int) rate, length), rmsDb (clean, c, badSample + (int) rate, length), 0.1)
+                        << "channel " << c;
+            }
         }
     }
 }
