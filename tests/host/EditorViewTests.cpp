@@ -1,84 +1,23 @@
 #include "HostedEffect.h"
 #include "HostRunLoop.h"
+#include "HostWindow.h"
 #include "PlugFrame.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 using namespace Steinberg;
 using namespace std::chrono_literals;
 
 namespace
 {
-    // Like any host, keep running through X errors: JUCE installs no handler of its own inside a
-    // plug-in, and under Xvfb without a window manager some of the atoms it sets do not exist.
-    int ignoreXError (Display*, XErrorEvent*)
-    {
-        return 0;
-    }
-
-    /** A host's editor window: a top-level X11 window that the plug-in view embeds itself in. */
-    class HostWindow
-    {
-    public:
-        HostWindow (Display* displayToUse, int width, int height)
-            : display (displayToUse),
-              window (XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0,
-                                           static_cast<unsigned> (width), static_cast<unsigned> (height), 0, 0, 0))
-        {
-            XMapWindow (display, window);
-            XSync (display, False);
-        }
-
-        ~HostWindow()
-        {
-            XDestroyWindow (display, window);
-            XSync (display, False);
-        }
-
-        HostWindow (const HostWindow&) = delete;
-        HostWindow& operator= (const HostWindow&) = delete;
-
-        Window id() const noexcept  { return window; }
-
-        unsigned numChildren() const
-        {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-
-            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-                return 0;
-
-            if (children != nullptr)
-                XFree (children);
-
-            return count;
-        }
-
-    private:
-        Display* display;
-        Window window;
-    };
-
     class HostEditorView : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
-            XInitThreads();
-            XSetErrorHandler (ignoreXError);
-            display = XOpenDisplay (nullptr);
-            ASSERT_NE (display, nullptr) << "editor views need an X display (run under xvfb-run)";
-        }
-
-        void TearDown() override
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
+            ASSERT_NE (display.get(), nullptr) << "editor views need an X display (run under xvfb-run)";
         }
 
         IPtr<IPlugView> createEditorView()
@@ -86,7 +25,7 @@ namespace
             return owned (effect.controller().createView (Vst::ViewType::kEditor));
         }
 
-        Display* display = nullptr;
+        QuillonHost::HostDisplay display;
         QuillonHost::HostedEffect effect;
         IPtr<QuillonHost::HostRunLoop> runLoop = owned (new QuillonHost::HostRunLoop());
         QuillonHost::PlugFrame frame { *runLoop };
@@ -121,7 +60,7 @@ TEST_F (HostEditorView, AttachesToAHostWindowAndRunsOnTheHostsRunLoop)
     ASSERT_GT (size.getWidth(), 0);
     ASSERT_GT (size.getHeight(), 0);
 
-    HostWindow window (display, size.getWidth(), size.getHeight());
+    QuillonHost::HostWindow window (display.get(), size.getWidth(), size.getHeight());
     ASSERT_EQ (view->setFrame (&frame), kResultOk);
     ASSERT_EQ (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID), kResultOk);
 
