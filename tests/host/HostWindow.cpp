@@ -1,6 +1,7 @@
 #include "HostWindow.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 namespace QuillonHost
 {
@@ -14,6 +15,12 @@ namespace QuillonHost
 
     HostDisplay::HostDisplay()
     {
+        // A desktop host draws its own text with fontconfig, so the library stays loaded when a
+        // module that brought it in is unloaded. Without that, fontconfig would leave with the
+        // module at exit, and LeakSanitizer would report the process-wide state that fontconfig
+        // frees only in FcFini.
+        dlopen ("libfontconfig.so.1", RTLD_LAZY | RTLD_NODELETE);
+
         XInitThreads();
         XSetErrorHandler (ignoreXError);
         display = XOpenDisplay (nullptr);

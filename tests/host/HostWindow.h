@@ -8,7 +8,8 @@ namespace QuillonHost
 {
     /** The X display connection of a desktop host, which keeps running through X errors as any
         host does: JUCE installs no handler of its own inside a plug-in, and under Xvfb without a
-        window manager some of the atoms it sets do not exist.
+        window manager some of the atoms it sets do not exist. Like a desktop host, the process
+        also keeps fontconfig loaded for itself.
     */
     class HostDisplay
     {

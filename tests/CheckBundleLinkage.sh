@@ -1,0 +1,28 @@
+#!/bin/sh
+# What a host's dynamic loader sees of the bundle: the three VST 3 entry points and no other
+# name, none of them an STB_GNU_UNIQUE object (one would keep the module mapped after the host's
+# dlclose) and every symbol resolved as with immediate binding.
+set -u
+
+module="$1"
+status=0
+
+fail()
+{
+    printf '%s: %s\n' "$module" "$1" >&2
+    status=1
+}
+
+exports=$(nm -D --defined-only "$module") || exit 1
+names=$(printf '%s\n' "$exports" | awk '{ print $NF }' | sort)
+expected=$(printf '%s\n' GetPluginFactory ModuleEntry ModuleExit)
+
+[ "$names" = "$expected" ] || fail "exports more or other than the entry points:
+$exports"
+
+printf '%s\n' "$exports" | awk '$2 == "u"' | grep -q . && fail "has STB_GNU_UNIQUE objects"
+
+resolved=$(ldd -r "$module" 2>&1) || fail "cannot be loaded: $resolved"
+printf '%s\n' "$resolved" | grep 'undefined symbol' >&2 && fail "has unresolved symbols"
+
+exit $status
