@@ -11,7 +11,6 @@
 #include <array>
 #include <cstring>
 #include <dlfcn.h>
-#include <sys/utsname.h>
 
 using namespace Steinberg;
 
@@ -69,10 +68,7 @@ TEST (HostModule, LoadsFromTheBuiltBundleWithLinuxEntryPoints)
     auto& module = QuillonHost::loadedModule();
     EXPECT_EQ (module.getName(), "Quillon.vst3");
 
-    utsname machine {};
-    ASSERT_EQ (uname (&machine), 0);
-    const auto library = QuillonHost::bundlePath() + "/Contents/" + machine.machine + "-linux/Quillon.so";
-
+    const auto library = QuillonHost::libraryPath();
     auto* handle = dlopen (library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE (handle, nullptr) << library << " is not the library that was loaded";
 

@@ -20,10 +20,10 @@ namespace QuillonHost
         }
 
         template <typename Interface>
-        IPtr<Interface> createInstance (const TUID classId)
+        IPtr<Interface> createInstance (IPluginFactory& factory, const TUID classId)
         {
             Interface* instance = nullptr;
-            expectOk (pluginFactory().createInstance (classId, Interface::iid, reinterpret_cast<void**> (&instance)),
+            expectOk (factory.createInstance (classId, Interface::iid, reinterpret_cast<void**> (&instance)),
                       "IPluginFactory::createInstance");
             return owned (instance);
         }
@@ -36,10 +36,8 @@ namespace QuillonHost
             return owned (result);
         }
 
-        const PClassInfo audioModuleClass()
+        const PClassInfo audioModuleClass (IPluginFactory& factory)
         {
-            auto& factory = pluginFactory();
-
             for (int32 i = 0; i < factory.countClasses(); ++i)
             {
                 PClassInfo info {};
@@ -54,15 +52,20 @@ namespace QuillonHost
     }
 
     HostedEffect::HostedEffect()
+        : HostedEffect (pluginFactory())
+    {
+    }
+
+    HostedEffect::HostedEffect (IPluginFactory& factory)
         : handler (owned (new ComponentHandlerLog()))
     {
-        componentPtr = createInstance<Vst::IComponent> (audioModuleClass().cid);
+        componentPtr = createInstance<Vst::IComponent> (factory, audioModuleClass (factory).cid);
         expectOk (componentPtr->initialize (hostContext()), "IComponent::initialize");
         audioProcessorPtr = queryInterface<Vst::IAudioProcessor> (*componentPtr);
 
         TUID controllerClass {};
         expectOk (componentPtr->getControllerClassId (controllerClass), "IComponent::getControllerClassId");
-        controllerPtr = createInstance<Vst::IEditController> (controllerClass);
+        controllerPtr = createInstance<Vst::IEditController> (factory, controllerClass);
         expectOk (controllerPtr->initialize (hostContext()), "IEditController::initialize");
         expectOk (controllerPtr->setComponentHandler (handler.get()), "IEditController::setComponentHandler");
 

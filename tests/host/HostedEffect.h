@@ -4,6 +4,7 @@
 #include "ComponentHandlerLog.h"
 #include "ParameterChanges.h"
 
+#include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -25,7 +26,10 @@ namespace QuillonHost
     class HostedEffect
     {
     public:
+        /** An instance from the module that the whole process shares. */
         HostedEffect();
+
+        explicit HostedEffect (Steinberg::IPluginFactory& factory);
         ~HostedEffect();
 
         HostedEffect (const HostedEffect&) = delete;

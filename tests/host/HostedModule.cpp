@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <sys/utsname.h>
 
 namespace QuillonHost
 {
@@ -12,22 +13,33 @@ namespace QuillonHost
         return QUILLON_VST3_BUNDLE;
     }
 
+    std::string libraryPath()
+    {
+        utsname machine {};
+
+        if (uname (&machine) != 0)
+            throw std::runtime_error ("uname failed");
+
+        return bundlePath() + "/Contents/" + machine.machine + "-linux/Quillon.so";
+    }
+
+    VST3::Hosting::Module::Ptr loadModule()
+    {
+        std::string error;
+        auto loaded = VST3::Hosting::Module::create (bundlePath(), error);
+
+        if (loaded == nullptr)
+            throw std::runtime_error ("cannot load " + bundlePath() + ": " + error);
+
+        if (Steinberg::FUnknownPtr<Steinberg::IPluginFactory3> factory3 { loaded->getFactory().get() })
+            factory3->setHostContext (hostContext());
+
+        return loaded;
+    }
+
     VST3::Hosting::Module& loadedModule()
     {
-        static const VST3::Hosting::Module::Ptr module = []
-        {
-            std::string error;
-            auto loaded = VST3::Hosting::Module::create (bundlePath(), error);
-
-            if (loaded == nullptr)
-                throw std::runtime_error ("cannot load " + bundlePath() + ": " + error);
-
-            if (Steinberg::FUnknownPtr<Steinberg::IPluginFactory3> factory3 { loaded->getFactory().get() })
-                factory3->setHostContext (hostContext());
-
-            return loaded;
-        }();
-
+        static const auto module = loadModule();
         return *module;
     }
 

@@ -9,6 +9,14 @@ namespace QuillonHost
     /** The path of the Quillon.vst3 bundle that this build produced. */
     std::string bundlePath();
 
+    /** The shared library inside the bundle that a Linux host loads. */
+    std::string libraryPath();
+
+    /** Loads the bundle as a host does, with the host context set on its factory. Throws if
+        the bundle cannot be loaded.
+    */
+    VST3::Hosting::Module::Ptr loadModule();
+
     /** The loaded bundle, shared by every test of the process and unloaded at exit. */
     VST3::Hosting::Module& loadedModule();
 
