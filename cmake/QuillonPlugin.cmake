@@ -39,9 +39,12 @@ set_source_files_properties(${QUILLON_SOURCES} PROPERTIES
 
 target_include_directories(Quillon PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# JUCE's audio formats module comes in only as a dependency of juce_dsp, and the plug-in reads
+# no audio files: no FLAC codec.
 target_compile_definitions(Quillon PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
 # Debian's JUCE tree leaves out the bundled codecs and image libraries; link the system's.
@@ -49,7 +52,7 @@ target_compile_definitions(Quillon PUBLIC
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(QUILLON_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-        zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+        zlib libpng libjpeg vorbis vorbisenc vorbisfile ogg)
     target_link_libraries(Quillon PUBLIC PkgConfig::QUILLON_SYSTEM_LIBS)
 endif()
 

@@ -20,7 +20,7 @@ packages=(
     cmake ninja-build pkg-config g++ dpkg-dev patch xz-utils ca-certificates debian-archive-keyring
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-    libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+    libpng-dev libjpeg-dev zlib1g-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev ccache xvfb xauth fonts-dejavu-core
 )
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # What a host's dynamic loader sees of the bundle: the three VST 3 entry points and no other
 # name, none of them an STB_GNU_UNIQUE object (one would keep the module mapped after the host's
-# dlclose) and every symbol resolved as with immediate binding.
+# dlclose), every symbol resolved as with immediate binding, and no FLAC library, which nothing
+# in the plug-in uses.
 set -u
 
 module="$1"
@@ -24,5 +25,8 @@ printf '%s\n' "$exports" | awk '$2 == "u"' | grep -q . && fail "has STB_GNU_UNIQ
 
 resolved=$(ldd -r "$module" 2>&1) || fail "cannot be loaded: $resolved"
 printf '%s\n' "$resolved" | grep 'undefined symbol' >&2 && fail "has unresolved symbols"
+
+needed=$(readelf -d "$module" | grep '(NEEDED)') || exit 1
+printf '%s\n' "$needed" | grep -i flac >&2 && fail "links a FLAC library"
 
 exit $status
