@@ -1,7 +1,7 @@
 # On Linux the bundle exports its three VST 3 entry points and nothing else. JUCE hides its own
-# names, but not the standard library's template instances, the binary data, a renamed factory
-# function, or AddressSanitizer's ODR indicators. GCC makes some of the standard library's
-# objects STB_GNU_UNIQUE, and glibc never unloads a module once it has bound one of those.
+# names, but not the standard library's template instances, the binary data, or AddressSanitizer's
+# ODR indicators. GCC makes some of the standard library's objects STB_GNU_UNIQUE, and glibc never
+# unloads a module once it has bound one of those.
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(quillon_export_map "${CMAKE_CURRENT_LIST_DIR}/Vst3ModuleExports.map")
