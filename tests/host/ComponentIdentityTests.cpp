@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 using namespace Steinberg;
@@ -50,18 +49,12 @@ namespace
     IPtr<FUnknown> createComponent (const TUID iid)
     {
         auto& factory = QuillonHost::pluginFactory();
+        void* instance = nullptr;
 
-        for (int32 i = 0; i < factory.countClasses(); ++i)
-        {
-            PClassInfo info {};
-            void* instance = nullptr;
+        if (factory.createInstance (QuillonHost::audioModuleClass (factory).cid, iid, &instance) != kResultOk)
+            return {};
 
-            if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0
-                 && factory.createInstance (info.cid, iid, &instance) == kResultOk)
-                return owned (static_cast<FUnknown*> (instance));
-        }
-
-        return {};
+        return owned (static_cast<FUnknown*> (instance));
     }
 
     void setDeclaredPrivateSize (Chunk& chunk, std::uint64_t size)

@@ -3,7 +3,6 @@
 #include "HostedModule.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -36,19 +35,6 @@ namespace QuillonHost
             return owned (result);
         }
 
-        const PClassInfo audioModuleClass (IPluginFactory& factory)
-        {
-            for (int32 i = 0; i < factory.countClasses(); ++i)
-            {
-                PClassInfo info {};
-
-                if (factory.getClassInfo (i, &info) == kResultOk
-                     && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                    return info;
-            }
-
-            throw std::runtime_error ("the factory offers no audio module class");
-        }
     }
 
     HostedEffect::HostedEffect()

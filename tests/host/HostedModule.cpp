@@ -1,7 +1,9 @@
 #include "HostedModule.h"
 
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <sys/utsname.h>
@@ -21,6 +23,20 @@ namespace QuillonHost
             throw std::runtime_error ("uname failed");
 
         return bundlePath() + "/Contents/" + machine.machine + "-linux/Quillon.so";
+    }
+
+    Steinberg::PClassInfo audioModuleClass (Steinberg::IPluginFactory& factory)
+    {
+        for (Steinberg::int32 i = 0; i < factory.countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info {};
+
+            if (factory.getClassInfo (i, &info) == Steinberg::kResultOk
+                 && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                return info;
+        }
+
+        throw std::runtime_error ("the factory offers no audio module class");
     }
 
     VST3::Hosting::Module::Ptr loadModule()

@@ -17,6 +17,9 @@ namespace QuillonHost
     */
     VST3::Hosting::Module::Ptr loadModule();
 
+    /** The factory's audio module class, the effect's component. Throws if there is none. */
+    Steinberg::PClassInfo audioModuleClass (Steinberg::IPluginFactory& factory);
+
     /** The loaded bundle, shared by every test of the process and unloaded at exit. */
     VST3::Hosting::Module& loadedModule();
 

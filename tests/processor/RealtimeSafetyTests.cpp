@@ -28,6 +28,16 @@ namespace
                 buffer.setSample (channel, i, 0.9f * std::sin (0.031f * (float) (phase + 17 * channel)));
     }
 
+    /** One processBlock call, with its heap use added to the total. */
+    void processCounted (QuillonAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                         HeapHooks::Use& total)
+    {
+        const ScopedCounter counter;
+        processor.processBlock (buffer, midi);
+        total.allocations += counter.use().allocations;
+        total.releases += counter.use().releases;
+    }
+
     /** Runs blocks of the given sizes, each refilled first; returns the heap use of the processBlock calls alone. */
     HeapHooks::Use runBlocks (QuillonAudioProcessor& processor, int numChannels, const std::vector<int>& blockSizes,
                               int maxBlockSize, int repeats)
@@ -45,10 +55,7 @@ namespace
                 buffer.setSize (numChannels, size, false, false, true);
                 fillWithSignal (buffer, phase);
 
-                const ScopedCounter counter;
-                processor.processBlock (buffer, midi);
-                total.allocations += counter.use().allocations;
-                total.releases += counter.use().releases;
+                processCounted (processor, buffer, midi, total);
             }
         }
 
@@ -126,10 +133,7 @@ TEST_P (RealtimeSafety, ParameterChangesBetweenBlocksAllocateNothingOnTheAudioPa
         setParameter (processor, "OUT", 24.0f - (float) (i % 49));
         fillWithSignal (buffer, phase);
 
-        const ScopedCounter counter;
-        processor.processBlock (buffer, midi);
-        total.allocations += counter.use().allocations;
-        total.releases += counter.use().releases;
+        processCounted (processor, buffer, midi, total);
     }
 
     EXPECT_EQ (total.allocations, 0);
@@ -152,10 +156,7 @@ TEST_P (RealtimeSafety, RecoveringFromNonFiniteSamplesNeverTouchesTheHeap)
         if (i % 2 == 0)
             buffer.setSample (i % 4 == 0 ? 0 : 1, (i * 37) % maxBlockSize, glitches[(size_t) (i / 2) % 3]);
 
-        const ScopedCounter counter;
-        processor.processBlock (buffer, midi);
-        total.allocations += counter.use().allocations;
-        total.releases += counter.use().releases;
+        processCounted (processor, buffer, midi, total);
     }
 
     // The last block was clean, so the clearing of the DC blocker and the filters ran before it.
