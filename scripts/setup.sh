@@ -69,7 +69,7 @@ jucePatches=("$repo"/scripts/juce-patches/*.patch)
 
 patchStamp()
 {
-    cat "${jucePatches[@]}" | sha256sum | cut -d ' ' -f 1
+    cat "${jucePatches[@]}" "$repo/scripts/apply-juce-patches.sh" | sha256sum | cut -d ' ' -f 1
 }
 
 # Leaves the three checked source files of the JUCE package in $juceSources.
@@ -132,11 +132,7 @@ fetchJuce()
     dpkg-source --no-check -x "$juceSources/juce_$juceVersion.dsc" "$juceTree" >&2
     rm -f "$cache"/juce_*.orig.tar.*
 
-    local p
-    for p in "${jucePatches[@]}"; do
-        echo "setup: applying $(basename "$p")" >&2
-        patch --batch --forward --quiet -p1 -d "$juceTree" < "$p" >&2
-    done
+    "$repo/scripts/apply-juce-patches.sh" "$juceTree" >&2
 
     echo "$stamp" > "$juceTree/.complete"
 }
