@@ -7,8 +7,8 @@ namespace QuillonHost
 {
     using namespace Steinberg;
 
-    ChunkStream::ChunkStream (Chunk initialContent, Kind streamKind)
-        : bytes (std::move (initialContent)), kind (streamKind)
+    ChunkStream::ChunkStream (Chunk initialContent, Kind streamKind, std::size_t largestReadLength)
+        : bytes (std::move (initialContent)), kind (streamKind), largestRead (largestReadLength)
     {
     }
 
@@ -29,7 +29,7 @@ namespace QuillonHost
             return kInvalidArgument;
 
         const auto available = bytes.size() - std::min (cursor, bytes.size());
-        const auto count = std::min (available, static_cast<std::size_t> (numBytes));
+        const auto count = std::min ({ available, static_cast<std::size_t> (numBytes), largestRead });
 
         if (count > 0)
             std::memcpy (buffer, bytes.data() + cursor, count);

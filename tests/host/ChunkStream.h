@@ -12,7 +12,8 @@ namespace QuillonHost
 
     /** A host's memory stream for state chunks: readable, writable, seekable and sizeable,
         like the streams that hosts hand to getState and setState. Some hosts' streams can't
-        tell their size; a sequential stream acts like one of those.
+        tell their size; a sequential stream acts like one of those. A stream may also deliver
+        no more than a few bytes per read, as the VST 3 interfaces allow.
     */
     using ChunkStreamBase = Steinberg::U::Implements<Steinberg::U::Directly<Steinberg::IBStream, Steinberg::ISizeableStream>>;
 
@@ -21,8 +22,10 @@ namespace QuillonHost
     public:
         enum class Kind { sizeable, sequential };
 
+        static constexpr std::size_t anyLength = static_cast<std::size_t> (-1);
+
         ChunkStream() = default;
-        explicit ChunkStream (Chunk initialContent, Kind kind = Kind::sizeable);
+        explicit ChunkStream (Chunk initialContent, Kind kind = Kind::sizeable, std::size_t largestRead = anyLength);
 
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
 
@@ -39,6 +42,7 @@ namespace QuillonHost
     private:
         Chunk bytes;
         Kind kind = Kind::sizeable;
+        std::size_t largestRead = anyLength;
         std::size_t cursor = 0;
     };
 }

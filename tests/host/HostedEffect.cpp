@@ -172,9 +172,9 @@ namespace QuillonHost
         return stream->content();
     }
 
-    tresult HostedEffect::setState (const Chunk& chunk)
+    tresult HostedEffect::setState (const Chunk& chunk, ChunkStream::Kind kind, std::size_t largestRead)
     {
-        IPtr<ChunkStream> stream = owned (new ChunkStream (chunk));
+        IPtr<ChunkStream> stream = owned (new ChunkStream (chunk, kind, largestRead));
         return componentPtr->setState (stream.get());
     }
 

@@ -54,7 +54,12 @@ namespace QuillonHost
         void flushParameters (const std::vector<ParameterChange>& changes);
 
         Chunk getState();
-        Steinberg::tresult setState (const Chunk& chunk);
+
+        /** Hands the chunk to the component through a stream of the given kind that delivers at
+            most largestRead bytes per read.
+        */
+        Steinberg::tresult setState (const Chunk& chunk, ChunkStream::Kind kind = ChunkStream::Kind::sizeable,
+                                     std::size_t largestRead = ChunkStream::anyLength);
         Steinberg::tresult setComponentState (const Chunk& chunk);
 
     private:

@@ -1,3 +1,5 @@
+#include "EffectValues.h"
+#include "StateChunks.h"
 #include "HostedEffect.h"
 #include "QuillonIds.h"
 #include "TestSignals.h"
@@ -12,54 +14,30 @@
 
 using namespace Steinberg;
 using QuillonHost::Chunk;
+using QuillonHost::ChunkStream;
 using QuillonHost::HostedEffect;
+
+using StateChunks::privateTree;
+using StateChunks::withTrailer;
 
 namespace
 {
     const std::string trailerMagic = "JUCEPrivateData";
 
-    struct Values
-    {
-        double trim, out, serial, bypass;
-    };
+    using Values = QuillonHost::EffectValues;
+    using QuillonHost::componentValues;
+    using QuillonHost::effectWith;
+    using QuillonHost::sameValues;
 
     void expectValues (const Values& actual, const Values& expected)
     {
-        EXPECT_NEAR (actual.trim, expected.trim, 1.0e-6);
-        EXPECT_NEAR (actual.out, expected.out, 1.0e-6);
-        EXPECT_NEAR (actual.serial, expected.serial, 1.0e-7);
-        EXPECT_EQ (actual.bypass, expected.bypass);
-    }
-
-    bool sameValues (const Values& a, const Values& b)
-    {
-        return std::abs (a.trim - b.trim) < 1.0e-6 && std::abs (a.out - b.out) < 1.0e-6
-            && std::abs (a.serial - b.serial) < 1.0e-7 && a.bypass == b.bypass;
+        EXPECT_TRUE (sameValues (actual, expected)) << actual << " where " << expected << " was expected";
     }
 
     const Values savedValues { QuillonIds::normalisedDecibels (6.0), QuillonIds::normalisedDecibels (-3.5),
                                QuillonIds::normalisedSerial (4242), 1.0 };
     const Values otherValues { QuillonIds::normalisedDecibels (-12.0), QuillonIds::normalisedDecibels (12.0),
                                QuillonIds::normalisedSerial (777), 0.0 };
-
-    /** An active instance whose component holds the values, sent as a host sends them. */
-    std::unique_ptr<HostedEffect> effectWith (const Values& values)
-    {
-        auto effect = std::make_unique<HostedEffect>();
-        effect->activate (48000.0, 512);
-        effect->flushParameters ({ { QuillonIds::trim, values.trim }, { QuillonIds::out, values.out },
-                                   { QuillonIds::serial, values.serial }, { QuillonIds::bypass, values.bypass } });
-        return effect;
-    }
-
-    /** The component's values as its controller reads them when the host passes the chunk on. */
-    Values componentValues (HostedEffect& effect, const Chunk& chunk)
-    {
-        EXPECT_EQ (effect.setComponentState (chunk), kResultOk);
-        auto& controller = effect.controller();
-        return { controller.getParamNormalized (QuillonIds::trim), controller.getParamNormalized (QuillonIds::out),
-                 controller.getParamNormalized (QuillonIds::serial), controller.getParamNormalized (QuillonIds::bypass) };
-    }
 
     std::uint64_t readLittleEndian64 (const std::uint8_t* bytes)
     {
@@ -69,33 +47,6 @@ namespace
             value = (value << 8) | bytes[i];
 
         return value;
-    }
-
-    void appendLittleEndian64 (Chunk& chunk, std::uint64_t value)
-    {
-        for (int i = 0; i < 8; ++i)
-            chunk.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
-    }
-
-    void append (Chunk& chunk, const std::string& text, bool withTerminator = false)
-    {
-        chunk.insert (chunk.end(), text.begin(), text.end());
-
-        if (withTerminator)
-            chunk.push_back (0);
-    }
-
-    /** JUCE's stream form of the ValueTree "JUCEPrivateData" with its one boolean "Bypass". */
-    Chunk privateTree (bool bypass)
-    {
-        Chunk tree;
-        append (tree, trailerMagic, true);
-        tree.insert (tree.end(), { 1, 1 });               // one property
-        append (tree, "Bypass", true);
-        tree.insert (tree.end(), { 1, 1 });               // a value of one byte
-        tree.push_back (bypass ? 2 : 3);                  // true or false
-        tree.push_back (0);                               // no children
-        return tree;
     }
 
     struct ChunkParts
@@ -118,16 +69,6 @@ namespace
         const auto blockEnd = chunk.begin() + static_cast<std::ptrdiff_t> (size - 31 - treeSize);
         return ChunkParts { Chunk (chunk.begin(), blockEnd), Chunk (blockEnd, blockEnd + 8),
                             Chunk (blockEnd + 8, blockEnd + 8 + static_cast<std::ptrdiff_t> (treeSize)) };
-    }
-
-    Chunk withTrailer (const Chunk& processorBlock, const Chunk& tree, std::uint64_t declaredTreeSize)
-    {
-        Chunk chunk = processorBlock;
-        appendLittleEndian64 (chunk, 0);
-        chunk.insert (chunk.end(), tree.begin(), tree.end());
-        appendLittleEndian64 (chunk, declaredTreeSize);
-        append (chunk, trailerMagic);
-        return chunk;
     }
 
     Chunk savedChunk()
@@ -173,6 +114,21 @@ TEST (HostStateChunk, ANewInstanceRestoresTheParametersAndTheBypass)
     const auto input = QuillonHost::testProgramme (48000.0, 4096);
     restored.activate (48000.0, 512);
     EXPECT_EQ (restored.process (input, 512), input) << "the restored bypass does not pass the input through";
+}
+
+// The chunk as every build so far has written it, put together byte by byte: it restores, and
+// the next save gives back the same bytes.
+TEST (HostStateChunk, AChunkAsEveryBuildWroteItRestoresAndResavesByteForByte)
+{
+    for (const auto bypass : { false, true })
+    {
+        SCOPED_TRACE (bypass ? "bypassed" : "not bypassed");
+        const auto chunk = withTrailer (StateChunks::processorBlock (StateChunks::restorableXml()), privateTree (bypass));
+        const auto effect = effectWith (otherValues);
+
+        EXPECT_EQ (effect->setState (chunk), kResultOk);
+        EXPECT_EQ (effect->getState(), chunk);
+    }
 }
 
 TEST (HostStateChunk, ControllerFollowsTheComponentsRestoredValues)
@@ -244,30 +200,52 @@ TEST (HostStateChunk, EveryCutOfAChunkIsIgnoredUnlessItHoldsEveryParameter)
 
 // Unfixed, JUCE 8.0.6's VST 3 wrapper trusts the declared length: with more than the chunk
 // less 23 bytes it would read ahead of the chunk, and with more than the chunk less 31 it would
-// take bytes of the processor's block for the tree. Our fix to the wrapper ignores such chunks;
-// under AddressSanitizer any read outside the chunk fails here.
+// take bytes of the processor's block for the tree. Our fix to the wrapper ignores such chunks
+// whole, on both of its paths: for streams that tell their size and for those that don't.
+// Under AddressSanitizer any read outside the chunk fails here.
 TEST (HostStateChunk, ATrailerLengthBeyondTheChunkIsNeverRead)
 {
     const auto parts = splitChunk (savedChunk());
     ASSERT_TRUE (parts.has_value());
-    const auto validSize = withTrailer (parts->processorBlock, parts->tree, parts->tree.size()).size();
+    const std::uint64_t validSize = withTrailer (parts->processorBlock, parts->tree).size();
 
-    for (const std::uint64_t declared : { std::uint64_t (validSize - 30), std::uint64_t (validSize - 23),
-                                          std::uint64_t (validSize), std::uint64_t (validSize + 1000),
-                                          std::uint64_t (1) << 32, std::uint64_t (1) << 63, ~std::uint64_t (0) })
+    auto before = otherValues;
+    before.bypass = 1.0;
+    const auto effect = effectWith (before);
+    const auto beforeChunk = effect->getState();
+
+    for (const auto kind : { ChunkStream::Kind::sizeable, ChunkStream::Kind::sequential })
     {
-        SCOPED_TRACE ("declared private size " + std::to_string (declared) + " in " + std::to_string (validSize) + " bytes");
-        auto before = otherValues;
-        before.bypass = 1.0;
-        auto effect = effectWith (before);
-        const auto chunk = withTrailer (parts->processorBlock, parts->tree, declared);
+        for (const std::uint64_t declared : { validSize - 30, validSize - 23, validSize, validSize + 1000,
+                                              std::uint64_t (1) << 32, std::uint64_t (1) << 40,
+                                              std::uint64_t (1) << 63, ~std::uint64_t (0) })
+        {
+            SCOPED_TRACE (std::string (kind == ChunkStream::Kind::sizeable ? "sizeable" : "sequential")
+                          + " stream, declared private size " + std::to_string (declared) + " in "
+                          + std::to_string (validSize) + " bytes");
 
-        effect->setState (chunk);
+            effect->setState (withTrailer (parts->processorBlock, parts->tree, declared), kind);
+            EXPECT_EQ (effect->getState(), beforeChunk) << "the damaged chunk changed the effect's state";
+        }
+    }
+}
 
-        const auto actual = componentValues (*effect, chunk);
-        EXPECT_EQ (actual.bypass, before.bypass) << "the bypass was read from outside its trailer";
-        EXPECT_TRUE (sameValues (actual, before) || sameValues (actual, { savedValues.trim, savedValues.out,
-                                                                          savedValues.serial, before.bypass }));
+// The VST 3 interfaces let a stream deliver a chunk in several reads, as some hosts' streams do.
+TEST (HostStateChunk, AChunkDeliveredInSeveralReadsIsRestoredWhole)
+{
+    const auto chunk = savedChunk();
+
+    for (const auto kind : { ChunkStream::Kind::sizeable, ChunkStream::Kind::sequential })
+    {
+        for (const std::size_t largestRead : { std::size_t (1), std::size_t (7), std::size_t (100), chunk.size() - 1 })
+        {
+            SCOPED_TRACE (std::string (kind == ChunkStream::Kind::sizeable ? "sizeable" : "sequential")
+                          + " stream, at most " + std::to_string (largestRead) + " bytes per read");
+
+            const auto effect = effectWith (otherValues);
+            EXPECT_EQ (effect->setState (chunk, kind, largestRead), kResultOk);
+            EXPECT_EQ (effect->getState(), chunk);
+        }
     }
 }
 

@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <new>
 
+#if defined (__SANITIZE_ADDRESS__)
+ #include <sanitizer/lsan_interface.h>
+ #define QUILLON_LEAK_CHECKS 1
+#endif
+
 namespace
 {
     thread_local bool countingArmed = false;
@@ -109,9 +114,20 @@ namespace HeapHooks
     {
         allocationsUntilFailure = index;
         failureHappened = false;
+
+       #if QUILLON_LEAK_CHECKS
+        __lsan_disable();
+       #endif
     }
 
-    ScopedFailure::~ScopedFailure() noexcept    { allocationsUntilFailure = -1; }
+    ScopedFailure::~ScopedFailure() noexcept
+    {
+        allocationsUntilFailure = -1;
+
+       #if QUILLON_LEAK_CHECKS
+        __lsan_enable();
+       #endif
+    }
 
     bool ScopedFailure::hasFailed() const noexcept  { return failureHappened; }
 }

@@ -25,6 +25,8 @@ namespace HeapHooks
 
     /** Makes this thread's allocation number `index` (counted from 0 while it lives) fail as an
         exhausted heap does: operator new throws std::bad_alloc, the nothrow forms return null.
+        Under LeakSanitizer, what is allocated while it lives is not checked for leaks: code that
+        is not exception-safe, such as JUCE's XML reader, loses what it made before the failure.
     */
     class ScopedFailure
     {
