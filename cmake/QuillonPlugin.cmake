@@ -24,7 +24,8 @@ set(QUILLON_MODEL_SOURCES
 
 set(QUILLON_PROCESSOR_SOURCES
     processor/PluginProcessor.cpp
-    processor/StateScreening.cpp)
+    processor/StateScreening.cpp
+    processor/XmlMarkupScan.cpp)
 
 set(QUILLON_EDITOR_SOURCES
     editor/MonochromeBarLookAndFeel.cpp

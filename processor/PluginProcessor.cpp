@@ -349,7 +349,7 @@ void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             parameterIds.add (ranged->getParameterID());
 
-    if (! StateScreening::valuesArePlainNumbers (restored, parameterIds))
+    if (! (StateScreening::attributesAreUnique (restored) && StateScreening::valuesArePlainNumbers (restored, parameterIds)))
         return;
 
     // The parameter tree would reset a parameter that the stored state doesn't name to its

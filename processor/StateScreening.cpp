@@ -1,11 +1,56 @@
 #include "StateScreening.h"
 
+#include "XmlMarkupScan.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
+#include <cstring>
 
 namespace StateScreening
 {
+    namespace
+    {
+        // JUCE's own check lets through a lead byte followed by bytes that are no continuation
+        // bytes, a zero byte among them, and its reader then steps over the end of the text.
+        bool isWellFormedUtf8 (const char* text, size_t length) noexcept
+        {
+            const auto* p = reinterpret_cast<const std::uint8_t*> (text);
+            const auto* const end = p + length;
+
+            while (p < end)
+            {
+                const auto lead = *p++;
+
+                if (lead < 0x80)
+                    continue;
+
+                int continuations = 0;
+                std::uint8_t lowest = 0x80, highest = 0xbf;
+
+                if (lead >= 0xc2 && lead <= 0xdf)       continuations = 1;
+                else if (lead == 0xe0)                  continuations = 2, lowest = 0xa0;
+                else if (lead == 0xed)                  continuations = 2, highest = 0x9f;
+                else if (lead >= 0xe1 && lead <= 0xef)  continuations = 2;
+                else if (lead == 0xf0)                  continuations = 3, lowest = 0x90;
+                else if (lead == 0xf4)                  continuations = 3, highest = 0x8f;
+                else if (lead >= 0xf1 && lead <= 0xf3)  continuations = 3;
+                else                                    return false;
+
+                if (end - p < continuations || *p < lowest || *p > highest)
+                    return false;
+
+                for (int i = 1; i < continuations; ++i)
+                    if (p[i] < 0x80 || p[i] > 0xbf)
+                        return false;
+
+                p += continuations;
+            }
+
+            return true;
+        }
+    }
+
     bool isSafeToParse (const void* data, int sizeInBytes) noexcept
     {
         if (data == nullptr || sizeInBytes <= 8)
@@ -21,16 +66,16 @@ namespace StateScreening
             return true;
 
         const auto* text = bytes + 8;
-        const auto available = (int) std::min ((std::int64_t) textLength, (std::int64_t) sizeInBytes - 8);
+        const auto available = (int) strnlen (text, (size_t) std::min ((std::int64_t) textLength, (std::int64_t) sizeInBytes - 8));
 
-        if (! juce::CharPointer_UTF8::isValidString (text, available))
+        if (available > longestText || ! isWellFormedUtf8 (text, (size_t) available))
             return false;
 
-        for (int i = 1; i + 1 < available && text[i] != 0; ++i)
+        for (int i = 1; i + 1 < available; ++i)
             if (text[i] == '<' && text[i + 1] == '?')
                 return false;
 
-        return true;
+        return XmlMarkupScan::isSafeToRead (text, (size_t) available);
     }
 
     bool isPlainNumber (const juce::String& text)
@@ -80,6 +125,22 @@ namespace StateScreening
         }
 
         return p.isEmpty() && std::isfinite (text.getDoubleValue());
+    }
+
+    bool attributesAreUnique (const juce::ValueTree& state)
+    {
+        const auto numProperties = state.getNumProperties();
+
+        for (int i = 1; i < numProperties; ++i)
+            for (int j = 0; j < i; ++j)
+                if (state.getPropertyName (i) == state.getPropertyName (j))
+                    return false;
+
+        for (const auto& child : state)
+            if (! attributesAreUnique (child))
+                return false;
+
+        return true;
     }
 
     bool valuesArePlainNumbers (const juce::ValueTree& state, const juce::StringArray& ids)

@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 #include "processor/StateScreening.h"
+#include "processor/XmlMarkupScan.h"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +221,95 @@ TEST (ProcessorState, DamagedValuesOrTextRefuseTheWholeBlock)
     QuillonAudioProcessor accented;
     restore (accented, blockForParams ("<PARAM id=\"TRIM\" value=\"5.0\" note=\"caf\xc3\xa9\"/>"));
     EXPECT_EQ (valuesOf (accented).trim, 5.0f);
+}
+
+// JUCE's XML reader recurses per level, expands entities from a DOCTYPE without limit and skips to
+// the next ';' at an '&' it doesn't know: such markup is refused before it reads it. What it
+// reads as written (comments, CDATA, references to characters, any spacing) still restores.
+TEST (ProcessorState, MarkupIsRestoredOnlyWhenJucesReaderFollowsItAsWritten)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const std::string trim = "<PARAM id=\"TRIM\" value=\"5.0\"/>";
+    const auto document = [&] (const std::string& params) { return declaration + "<Parameters>" + params + "</Parameters>"; };
+
+    struct Case { std::string text; bool restores; };
+
+    const Case cases[] = {
+        { document ("<!-- a note -->" + trim), true },
+        { declaration + "<!-- a note --> <Parameters>" + trim + "</Parameters>", true },
+        { document ("<PARAM id='TRIM' value='5.0'/>"), true },
+        { document ("<PARAM\n id = \"TRIM\"\tvalue=\"5.0\" />"), true },
+        { document ("<PARAM id=\"TRIM\" value=\"5.0\" note=\"a&amp;b&LT;&quot;&apos;&gt;&#65;&#x42;&#X10FFFF;&#000000000065;\"/>"), true },
+        { document ("<Extra><![CDATA[<not markup & ]]>text &gt; more</Extra>" + trim), true },
+        { document (trim) + "<!DOCTYPE x [<!ENTITY a \"&a;\">]>&a;", true },
+        { declaration + "<!DOCTYPE Parameters><Parameters>" + trim + "</Parameters>", false },
+        { document ("<!ELEMENT x ANY>" + trim), false },
+        { document ("<PARAM id=\"TRIM\" value=\"5.0\" note=\"&unknown;\"/>"), false },
+        { document ("<PARAM id=\"TRIM\" value=\"5.0\" note=\"AT&T\"/>"), false },
+        { document (trim + "&#0;"), false },
+        { document (trim + "&#xD800;"), false },
+        { document (trim + "&#x110000;"), false },
+        { document (trim + "&#1234567890123;"), false },
+        { document (trim + "&#x;"), false },
+        { document (trim + "&#65"), false },
+        { document ("< PARAM id=\"TRIM\" value=\"5.0\"/>"), false },
+        { document ("<PARAM id=TRIM value=\"5.0\"/>"), false },
+        { document ("<PARAM id=\"TRIM\" value=\"5.0\"/><Extra"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuillonAudioProcessor p;
+        restore (p, blockFor (c.text));
+        EXPECT_EQ (valuesOf (p).trim, c.restores ? 5.0f : 0.0f) << c.text;
+    }
+}
+
+// Nothing the plug-in writes comes near the limits on the text's length and nesting.
+TEST (ProcessorState, TextUpToTheLongestAndNestingUpToTheDeepestIsRestored)
+{
+    const auto withNote = [] (size_t length)
+    {
+        const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters><PARAM id=\"TRIM\" value=\"5.0\" note=\"";
+        const std::string end = "\"/></Parameters>";
+        return start + std::string (length - start.size() - end.size(), 'x') + end;
+    };
+
+    const auto nestedTo = [] (int levels)
+    {
+        std::string opening, closing;
+
+        for (int level = 2; level <= levels; ++level)
+            opening += "<n>", closing = "</n>" + closing;
+
+        return "<?xml version=\"1.0\"?> <Parameters><PARAM id=\"TRIM\" value=\"5.0\"/>" + opening + closing + "</Parameters>";
+    };
+
+    const std::pair<std::string, bool> cases[] = {
+        { withNote (StateScreening::longestText), true },
+        { withNote (StateScreening::longestText + 1), false },
+        { nestedTo (XmlMarkupScan::deepestNesting), true },
+        { nestedTo (XmlMarkupScan::deepestNesting + 1), false },
+    };
+
+    for (const auto& [text, restores] : cases)
+    {
+        QuillonAudioProcessor p;
+        restore (p, blockFor (text));
+        EXPECT_EQ (valuesOf (p).trim, restores ? 5.0f : 0.0f) << text.size() << " bytes";
+    }
+}
+
+// JUCE keeps both attributes of one name in the tree: the parameter takes the first, and the
+// next saved state holds the last, so the session would come back changed. Such XML is no XML.
+TEST (ProcessorState, AnElementWithTwoAttributesOfOneNameRefusesTheWholeBlock)
+{
+    for (const auto* params : { "<PARAM id=\"OUT\" value=\"-3.5\" value=\"4242.0\"/>",
+                                "<PARAM id=\"SERIAL\" id=\"OUT\" value=\"-3.5\"/>",
+                                "<PARAM id=\"OUT\" value=\"-3.5\"/><Extra a=\"1\"><Inner b=\"2\" b=\"2\"/></Extra>" })
+    {
+        QuillonAudioProcessor p;
+        restore (p, blockForParams (params));
+        EXPECT_EQ (valuesOf (p), (Values { 0.0f, 0.0f, 123456.0f })) << params;
+    }
 }
