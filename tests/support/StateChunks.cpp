@@ -1,5 +1,7 @@
 #include "StateChunks.h"
 
+#include <cctype>
+
 namespace StateChunks
 {
     namespace
@@ -48,11 +50,96 @@ namespace StateChunks
             TreeWriter& boolean (bool value)      { return count (1).byte (value ? 2 : 3); }
         };
 
+        enum Marker : std::uint8_t { intMarker = 1, stringMarker = 5, arrayMarker = 7, binaryMarker = 8 };
+
+        constexpr std::uint32_t largestCount = 0x7fffffff;
+
         TreeWriter privateTreeStart (std::uint32_t numProperties)
         {
             TreeWriter tree;
             tree.text (trailerMagic).count (numProperties);
             return tree;
+        }
+
+        Bytes restorableBlock()
+        {
+            return processorBlock (restorableXml());
+        }
+
+        Case treeCase (const std::string& name, const Bytes& tree, Outcome outcome = Outcome::readBypassOff, bool bypass = false)
+        {
+            return { name, withTrailer (restorableBlock(), tree), outcome, bypass };
+        }
+
+        Case xmlCase (const std::string& name, const std::string& xml)
+        {
+            return { name, processorBlock (xml), Outcome::refused };
+        }
+
+        std::string entityDocument (const std::string& declarations, const std::string& use)
+        {
+            return declaration + "<!DOCTYPE Parameters [" + declarations + "]><Parameters>"
+                 + "<PARAM id=\"OUT\" value=\"-3.5\"/><PARAM id=\"SERIAL\" value=\"4242.0\"/>"
+                 + "<PARAM id=\"TRIM\" value=\"" + use + "\"/></Parameters>";
+        }
+
+        std::string billionLaughs()
+        {
+            std::string declarations = "<!ENTITY l0 \"lol\">";
+
+            for (int i = 1; i < 10; ++i)
+            {
+                declarations += "<!ENTITY l" + std::to_string (i) + " \"";
+
+                for (int j = 0; j < 10; ++j)
+                    declarations += "&l" + std::to_string (i - 1) + ";";
+
+                declarations += "\">";
+            }
+
+            return entityDocument (declarations, "&l9;");
+        }
+
+        std::string manyAttributes (int count)
+        {
+            std::string element = "<Extra";
+
+            for (int i = 0; i < count; ++i)
+                element += " a" + std::to_string (i) + "=\"1\"";
+
+            return declaration + "<Parameters>" + restorableParams + element + "/></Parameters>";
+        }
+
+        Bytes nestedChildren (int depth)
+        {
+            auto tree = privateTreeStart (0);
+            tree.count (1);
+
+            for (int i = 0; i < depth; ++i)
+                tree.text ("c").count (0).count (1);
+
+            return tree.text ("c").count (0).count (0).bytes;
+        }
+
+        Bytes nestedArrays (int depth)
+        {
+            auto tree = privateTreeStart (1);
+            tree.text ("Bypass");
+
+            for (int i = 0; i < depth; ++i)
+                tree.count (5).byte (arrayMarker).count (1);
+
+            return tree.boolean (true).count (0).bytes;
+        }
+
+        Bytes manyProperties (int count)
+        {
+            auto tree = privateTreeStart (static_cast<std::uint32_t> (count));
+
+            for (int i = 0; i < count; ++i)
+                tree.text ("p" + std::to_string (i)).boolean (true);
+
+            return tree.count (0).bytes;
         }
     }
 
@@ -93,5 +180,73 @@ namespace StateChunks
         appendLittleEndian (chunk, declaredTreeSize, 8);
         chunk.insert (chunk.end(), trailerMagic.begin(), trailerMagic.end());
         return chunk;
+    }
+
+    std::string xmlNestedTo (int levels)
+    {
+        std::string opening, closing;
+
+        for (int level = 2; level <= levels; ++level)
+        {
+            opening += "<n>";
+            closing += "</n>";
+        }
+
+        return declaration + "<Parameters>" + restorableParams + opening + closing + "</Parameters>";
+    }
+
+    std::vector<Case> hostileCases()
+    {
+        return {
+            // The block's XML.
+            xmlCase ("an entity that expands into itself", entityDocument ("<!ENTITY a \"x&a;\">", "&a;")),
+            xmlCase ("a billion laughs", billionLaughs()),
+            xmlCase ("an external entity", entityDocument ("<!ENTITY e SYSTEM \"file:///etc/passwd\">", "&e;")),
+            xmlCase ("elements nested 40,000 deep", xmlNestedTo (40000)),
+            xmlCase ("elements nested 4,000 deep", xmlNestedTo (4000)),
+            xmlCase ("elements nested one level too deep", xmlNestedTo (33)),
+            xmlCase ("a UTF-8 lead byte that would take in the end of the text",
+                     declaration + "<Parameters>" + restorableParams + "<Extra note=\"\xdb"),
+            xmlCase ("a character reference cut off by the end of the text",
+                     declaration + "<Parameters>" + restorableParams + "<Extra note=\"&#x"),
+            xmlCase ("an undeclared entity that would skip to the next semicolon",
+                     declaration + "<Parameters><Extra note=\"&x\"/>" + restorableParams + "<Extra note=\";\"/></Parameters>"),
+            xmlCase ("a megabyte of attributes on one element", manyAttributes (100000)),
+            { "elements nested as deep as may be read",
+              withTrailer (processorBlock (xmlNestedTo (32)), privateTree (false)), Outcome::read, false },
+
+            // The wrapper's private tree, behind a block that is read.
+            treeCase ("an array that claims 2^31 - 1 elements",
+                      privateTreeStart (1).text ("Bypass").count (6).byte (arrayMarker).count (largestCount).count (0).bytes),
+            treeCase ("a binary value that claims 2^31 bytes",
+                      privateTreeStart (1).text ("Bypass").count (largestCount).byte (binaryMarker).count (0).bytes),
+            treeCase ("a string value that claims 2^31 bytes",
+                      privateTreeStart (1).text ("Bypass").count (largestCount).byte (stringMarker).count (0).bytes),
+            treeCase ("a tree that claims 2^31 - 1 properties",
+                      privateTreeStart (largestCount).text ("Bypass").boolean (true).count (0).bytes),
+            treeCase ("a tree that claims 2^31 - 1 children", privateTreeStart (0).count (largestCount).bytes),
+            treeCase ("children nested 60,000 deep", nestedChildren (60000)),
+            treeCase ("arrays nested 60,000 deep", nestedArrays (60000)),
+            treeCase ("300,000 properties", manyProperties (300000)),
+            treeCase ("a property name beyond ASCII",
+                      privateTreeStart (1).text ("Bypa\xff").boolean (true).count (0).bytes),
+            treeCase ("a bypass beside a child", privateTreeStart (1).text ("Bypass").boolean (true)
+                                                     .count (1).text ("c").count (0).count (0).bytes),
+            treeCase ("the bypass as an integer", privateTreeStart (1).text ("Bypass").count (5).byte (intMarker)
+                                                      .byte (1).byte (0).byte (0).byte (0).count (0).bytes,
+                      Outcome::read, true),
+            treeCase ("the plug-in's own chunk", privateTree (true), Outcome::read, true),
+        };
+    }
+
+    std::string testNameFor (const std::string& caseName)
+    {
+        std::string name;
+
+        for (const auto c : caseName)
+            if (std::isalnum (static_cast<unsigned char> (c)))
+                name += c;
+
+        return name;
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 /** State chunks as a shared project or preset file could hold them, built byte by byte without
-    the plug-in's code.
+    the plug-in's code, for the processor tests and the host tests.
 
     A chunk, as the host stores it, is the processor's block (magic number, length, XML text,
     a zero byte), optionally followed by the wrapper's trailer (eight zero bytes, the private
@@ -15,7 +16,9 @@ namespace StateChunks
 {
     using Bytes = std::vector<std::uint8_t>;
 
-    /** TRIM 6 dB, OUT -3.5 dB, SERIAL 4242, as XML text in the plug-in's own form and order. */
+    /** TRIM 6 dB, OUT -3.5 dB, SERIAL 4242: the values of every block below that can be read,
+        as XML text in the plug-in's own form and order.
+    */
     std::string restorableXml();
 
     /** The processor's block around the text; the length field says the text's length unless
@@ -32,4 +35,35 @@ namespace StateChunks
     */
     Bytes withTrailer (const Bytes& block, const Bytes& tree);
     Bytes withTrailer (const Bytes& block, const Bytes& tree, std::uint64_t declaredTreeSize);
+
+    /** XML text of the restorable values with an unknown element nested `levels` deep under the
+        root, counting the root as level 1.
+    */
+    std::string xmlNestedTo (int levels);
+
+    enum class Outcome
+    {
+        refused,            // nothing changes: parameters and bypass keep their values
+        readBypassOff,      // the block's values are read; the private tree reads as empty
+        read                // the block's values and the tree's bypass are read
+    };
+
+    struct Case
+    {
+        std::string name;
+        Bytes chunk;
+        Outcome outcome;
+        bool bypass = false;    // with Outcome::read, the bypass the chunk holds
+    };
+
+    /** Chunks that attack the readers of the block's XML and of the private tree, with what must
+        come of each, and a few that must be read, to show the checks let them through.
+    */
+    std::vector<Case> hostileCases();
+
+    /** For the test framework's messages. */
+    inline void PrintTo (const Case& c, std::ostream* stream)   { *stream << c.name; }
+
+    /** The letters and digits of a case's name, as a test's name. */
+    std::string testNameFor (const std::string& caseName);
 }
