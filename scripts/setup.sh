@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, then fetches
-# and unpacks JUCE 8 from Debian's source package into the git-ignored cache.
-# Prints the path of the unpacked JUCE tree as its last line.
+# Installs the Debian packages that the build and the tests need (and any further ones named
+# as arguments), then fetches and unpacks JUCE 8 from Debian's source package into the
+# git-ignored cache. Prints the path of the unpacked JUCE tree as its last line.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +22,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev ccache xvfb xauth fonts-dejavu-core
+    "$@"
 )
 
 asRoot()

@@ -239,6 +239,37 @@ namespace StateChunks
         };
     }
 
+    std::vector<Bytes> seedChunks (std::size_t largest)
+    {
+        std::vector<Bytes> seeds;
+
+        for (const auto& hostile : hostileCases())
+            if (hostile.chunk.size() <= largest)
+                seeds.push_back (hostile.chunk);
+
+        // The large shapes of the table, at sizes that fit.
+        for (const auto& tree : { nestedChildren (600), nestedArrays (600), manyProperties (300) })
+            seeds.push_back (withTrailer (restorableBlock(), tree));
+
+        seeds.push_back (processorBlock (xmlNestedTo (400)));
+        seeds.push_back (processorBlock (manyAttributes (1000)));
+
+        // States as the plug-in writes them, and as hosts or hands may have changed them.
+        const std::string defaultXml = declaration + "<Parameters><PARAM id=\"OUT\" value=\"0.0\"/>"
+                                       "<PARAM id=\"SERIAL\" value=\"123456.0\"/><PARAM id=\"TRIM\" value=\"0.0\"/></Parameters>";
+        const std::string editedXml = declaration + "<!-- edited --><parameters version=\"2\"><PARAM id=\"TRIM\" value=\"30\"/>"
+                                      "<Extra note=\"caf\xc3\xa9 &amp; &#65;\"><![CDATA[x]]>text</Extra><PARAM id=\"OUT\"/></parameters>";
+
+        for (const auto& xml : { defaultXml, restorableXml(), editedXml })
+        {
+            seeds.push_back (processorBlock (xml));
+            seeds.push_back (withTrailer (processorBlock (xml), privateTree (false)));
+            seeds.push_back (withTrailer (processorBlock (xml), privateTree (true)));
+        }
+
+        return seeds;
+    }
+
     std::string testNameFor (const std::string& caseName)
     {
         std::string name;

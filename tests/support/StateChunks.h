@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 /** State chunks as a shared project or preset file could hold them, built byte by byte without
-    the plug-in's code, for the processor tests and the host tests.
+    the plug-in's code, for the processor tests, the host tests and the fuzzer's seed corpus.
 
     A chunk, as the host stores it, is the processor's block (magic number, length, XML text,
     a zero byte), optionally followed by the wrapper's trailer (eight zero bytes, the private
@@ -60,6 +61,12 @@ namespace StateChunks
         come of each, and a few that must be read, to show the checks let them through.
     */
     std::vector<Case> hostileCases();
+
+    /** A seed corpus for a fuzzer: the chunks of hostileCases that are no longer than `largest`
+        bytes, the table's large shapes at smaller sizes, and chunks as the plug-in writes them or
+        as hosts or hands may have changed them.
+    */
+    std::vector<Bytes> seedChunks (std::size_t largest);
 
     /** For the test framework's messages. */
     inline void PrintTo (const Case& c, std::ostream* stream)   { *stream << c.name; }
