@@ -15,6 +15,31 @@ namespace
     // Well below any rate a host runs at, and well above the model rates at which the timing
     // capacitor's attack step stops settling (about 1 kHz) or the DC blocker's pole leaves (0, 1).
     constexpr double lowestUsableHostRate = 1000.0;
+
+    /** Raises a meter peak to a larger magnitude, but only to a finite one: a NaN never compares
+        greater, and an infinity would hold the editor's smoothed meter at infinity long after
+        the audio has recovered.
+    */
+    void raiseFinitePeak (float& peak, float magnitude) noexcept
+    {
+        if (magnitude > peak && magnitude <= std::numeric_limits<float>::max())
+            peak = magnitude;
+    }
+
+    /** The sample as it enters the channel model: driven, with the fixed half-level pad. */
+    float drivenSample (float drive, float sample) noexcept
+    {
+        return (drive * sample) * 0.5f;
+    }
+
+    /** The largest finite magnitude of the driven samples, or the given peak if that is larger. */
+    float largestFiniteDriven (float peak, const float* samples, int numSamples, float drive) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            raiseFinitePeak (peak, std::abs (drivenSample (drive, samples[i])));
+
+        return peak;
+    }
 }
 
 //==============================================================================
@@ -184,7 +209,7 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
 
     const auto driven = [&] (size_t channel, float sample)
     {
-        const auto x = (drive * sample) * 0.5f;
+        const auto x = drivenSample (drive, sample);
 
         if (std::abs (x) > peaks[channel].input)
             peaks[channel].input = std::abs (x);
@@ -213,6 +238,9 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
 
         const auto z = (float) ((double) y - lowPass) * outputGain;
 
+        // Never infinite: the model's output is slew-limited within +-1.5, the DC blocker's
+        // low-pass stays within that, and the output gain is at most +24 dB. A NaN never
+        // compares greater.
         if (std::abs (z) > peaks[channel].output)
             peaks[channel].output = std::abs (z);
 
@@ -231,6 +259,16 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
     {
         const auto length = std::min (runLength, numSamples - start);
         auto* leftRun = left + start;
+        const auto peaksBeforeRun = peaks;
+
+        // An infinite input sample compares greater than every level, so the loop leaves the
+        // input peak infinite. That is rare enough to work the run's peak out again without it,
+        // from the samples that are still there, so the loop itself needn't look out for it.
+        const auto leaveOutInfinities = [&] (size_t channel, const float* run)
+        {
+            if (peaks[channel].input > std::numeric_limits<float>::max())
+                peaks[channel].input = largestFiniteDriven (peaksBeforeRun[channel].input, run, length, drive);
+        };
 
         if (right != nullptr)
         {
@@ -246,6 +284,7 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
                 results[1][(size_t) i] = finish (1, r.output);
             }
 
+            leaveOutInfinities (1, rightRun);
             std::copy (results[1].begin(), results[1].begin() + length, rightRun);
         }
         else
@@ -258,6 +297,7 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
             }
         }
 
+        leaveOutInfinities (0, leftRun);
         std::copy (results[0].begin(), results[0].begin() + length, leftRun);
     }
 
@@ -304,10 +344,7 @@ void QuillonAudioProcessor::publishBlockLevels (bool rightChainRan) noexcept
         if (blockLevels.smallestGain[channel] < std::numeric_limits<double>::infinity())
         {
             const auto magnitude = JfetChannelModel::readOutMagnitude (blockLevels.smallestGain[channel]);
-            const auto fromModel = channelModels[channel].reductionForMagnitude (magnitude);
-
-            if (fromModel > reduction[channel])
-                reduction[channel] = fromModel;
+            raiseFinitePeak (reduction[channel], channelModels[channel].reductionForMagnitude (magnitude));
         }
     }
 

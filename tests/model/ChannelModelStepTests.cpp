@@ -304,3 +304,18 @@ TEST (ChannelModelStep, ReadOutNeverRisesWithTheMagnitude)
     EXPECT_GT (model.reductionForMagnitude (3.0f), model.reductionForMagnitude (3.5f));
     EXPECT_EQ (model.reductionForMagnitude (30.0f), 0.0f);
 }
+
+TEST (ChannelModelStep, ReadOutOfAnyGainIsFinite)
+{
+    // The processor publishes the read-out of a block's smallest gain magnitude as its meter
+    // value: no gain, from a shut channel's 0 to an infinite one, may give an infinite reduction.
+    const auto model = nominalModel();
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+    for (const auto gain : { 0.0, -0.0, std::numeric_limits<double>::denorm_min(), 1.0e-300, -infinity, infinity })
+    {
+        const auto reduction = model.reductionForMagnitude (JfetChannelModel::readOutMagnitude (gain));
+        EXPECT_TRUE (std::isfinite (reduction)) << gain;
+        EXPECT_GE (reduction, 0.0f) << gain;
+    }
+}

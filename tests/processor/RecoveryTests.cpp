@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "tests/editor/EditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,33 @@ namespace
         return 10.0 * std::log10 (sum / (to - from));
     }
 
-    bool meterIsNan (const QuillonAudioProcessor& p)
+    bool metersAreFinite (const QuillonAudioProcessor& p)
     {
         for (const auto* meter : { &p.inputPeak, &p.outputPeak, &p.gainReductionDb })
             for (const auto& m : *meter)
-                if (std::isnan (m.load()))
-                    return true;
+                if (! std::isfinite (m.load()))
+                    return false;
 
-        return false;
+        return true;
     }
+
+    /** A processor with its editor open, whose meters take one timer tick per block. */
+    struct ProcessorWithEditor
+    {
+        explicit ProcessorWithEditor (double rate, int blockSize)   { processor.prepareToPlay (rate, blockSize); }
+
+        void process (juce::AudioBuffer<float>& audio, int start, int length)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi);
+            editorAccess.tick();
+        }
+
+        QuillonAudioProcessor processor;
+        QuillonAudioProcessorEditor editor { processor };
+        QuillonAudioProcessorEditorTestAccess editorAccess { editor };
+    };
 
     /** Both processors give the same samples and meters, to the bit, for a run of blocks. */
     void expectSameProcessing (QuillonAudioProcessor& p, QuillonAudioProcessor& reference, double rate)
@@ -75,18 +94,13 @@ TEST (ProcessorRecovery, ANonFiniteSampleSpoilsAtMostTheRestOfItsBlock)
                 auto spoilt = clean;
                 spoilt.setSample (channel, badSample, value);
 
-                QuillonAudioProcessor reference, p;
-                reference.prepareToPlay (rate, blockSize);
-                p.prepareToPlay (rate, blockSize);
-                process (reference, clean, blockSize);
-
-                juce::MidiBuffer midi;
+                ProcessorWithEditor reference (rate, blockSize), p (rate, blockSize);
 
                 for (int start = 0; start < length; start += blockSize)
                 {
-                    juce::AudioBuffer<float> block (spoilt.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
-                    p.processBlock (block, midi);
-                    ASSERT_FALSE (meterIsNan (p)) << "block at " << start;
+                    reference.process (clean, start, juce::jmin (blockSize, length - start));
+                    p.process (spoilt, start, juce::jmin (blockSize, length - start));
+                    ASSERT_TRUE (metersAreFinite (p.processor)) << "block at " << start;
                 }
 
                 const auto nextBlock = (badSample / blockSize + 1) * blockSize;
@@ -95,10 +109,17 @@ TEST (ProcessorRecovery, ANonFiniteSampleSpoilsAtMostTheRestOfItsBlock)
                     for (int i = nextBlock; i < length; ++i)
                         ASSERT_TRUE (std::isfinite (spoilt.getSample (c, i))) << "channel " << c << ", sample " << i;
 
-                // A second on, the compressor is where it would have been without the glitch.
+                // A second on, the compressor is where it would have been without the glitch, and
+                // so are the editor's meters.
                 for (int c = 0; c < 2; ++c)
                     EXPECT_NEAR (rmsDb (spoilt, c, badSample + (int) rate, length), rmsDb (clean, c, badSample + (int) rate, length), 0.1)
                         << "channel " << c;
+
+                auto& shown = p.editorAccess;
+                auto& expected = reference.editorAccess;
+                EXPECT_NEAR (shown.displayInput(), expected.displayInput(), 1.0e-3f * expected.displayInput());
+                EXPECT_NEAR (shown.displayOutput(), expected.displayOutput(), 1.0e-3f * expected.displayOutput());
+                EXPECT_NEAR (shown.displayReduction(), expected.displayReduction(), 1.0e-3f * expected.displayReduction());
             }
         }
     }
