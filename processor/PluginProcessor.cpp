@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -30,6 +32,29 @@ namespace
     float drivenSample (float drive, float sample) noexcept
     {
         return (drive * sample) * 0.5f;
+    }
+
+    /** Whether no sample of the block is NaN or infinite. It tests bits rather than floats, which
+        the compiler can do for several samples at once.
+    */
+    bool allSamplesAreFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        constexpr std::uint32_t exponentBits = 0x7f800000;   // all set: NaN or infinity
+        std::uint32_t nonFinite = 0;
+
+        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+        {
+            const auto* samples = block.getChannelPointer (channel);
+
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof (bits));
+                nonFinite |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+            }
+        }
+
+        return nonFinite == 0;
     }
 
     /** The largest finite magnitude of the driven samples, or the given peak if that is larger. */
@@ -161,7 +186,7 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processSamples (buffer.getWritePointer (0),
                         numChannels > 1 ? buffer.getWritePointer (1) : nullptr,
                         buffer.getNumSamples(), driveDb, outputGain);
-        recoverFromNonFiniteSamples();
+        recoverFromNonFiniteSamples (false);
         publishBlockLevels (numChannels > 1);
         return;
     }
@@ -178,6 +203,7 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     do
     {
         auto piece = block.getSubBlock (start, juce::jmin (pieceLength, numSamples - start));
+        const auto oversamplerTakesNonFinite = ! allSamplesAreFinite (piece);
         auto upsampled = oversampler->processSamplesUp (piece);
         rightChainRan = upsampled.getNumChannels() > 1;
 
@@ -186,7 +212,7 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                         (int) upsampled.getNumSamples(), driveDb, outputGain);
 
         oversampler->processSamplesDown (piece);
-        recoverFromNonFiniteSamples();
+        recoverFromNonFiniteSamples (oversamplerTakesNonFinite);
         start += pieceLength;
     }
     while (start < numSamples);
@@ -313,25 +339,26 @@ void QuillonAudioProcessor::processSamples (float* left, float* right, int numSa
     }
 }
 
-void QuillonAudioProcessor::recoverFromNonFiniteSamples() noexcept
+void QuillonAudioProcessor::recoverFromNonFiniteSamples (bool oversamplerTookNonFinite) noexcept
 {
     // The channel models find their way back from a NaN or an infinite sample by themselves,
-    // but the DC blocker's state would keep a NaN for good, and the oversampler's filters carry
-    // one into the next block. Any non-finite value that the chain holds on to reaches the DC
-    // blocker's state as a NaN, in its block or the next, so that state tells when to clear them.
-    auto spoilt = false;
+    // but the DC blocker's state would keep a NaN for good, and the oversampler's filters may
+    // carry one into the next block: an infinite last sample of a block leaves a NaN in the
+    // up-sampler's state while everything after it stays finite. JUCE snaps such a state to
+    // zero on Intel processors only, so the filters are cleared here whenever they took one.
+    auto clearFilters = oversamplerTookNonFinite;
 
     for (auto& state : dcBlockerState)
     {
         if (! std::isfinite (state))
         {
             state = 0.0;
-            spoilt = true;
+            clearFilters = true;
         }
     }
 
     // Clearing the filters touches only buffers that preparation made, so it allocates nothing.
-    if (spoilt && oversampler != nullptr)
+    if (clearFilters && oversampler != nullptr)
         oversampler->reset();
 }
 

@@ -60,7 +60,7 @@ private:
     static bool isUsableHostRate (double sampleRate) noexcept;
 
     void processSamples (float* left, float* right, int numSamples, float driveDb, float outputGain) noexcept;
-    void recoverFromNonFiniteSamples() noexcept;
+    void recoverFromNonFiniteSamples (bool oversamplerTookNonFinite) noexcept;
     void publishBlockLevels (bool rightChainRan) noexcept;
 
     std::array<JfetChannelModel, 2> channelModels;

@@ -33,8 +33,6 @@ namespace
 
 TEST (HostRecovery, ANonFiniteInputSampleSpoilsAtMostTheRestOfItsBlock)
 {
-    constexpr std::size_t badSample = 1000, nextBlock = 1024;
-
     // 44.1 kHz runs the 4x oversampler, 96 kHz the 2x one and 192 kHz none.
     for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
     {
@@ -49,10 +47,11 @@ TEST (HostRecovery, ANonFiniteInputSampleSpoilsAtMostTheRestOfItsBlock)
         for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                   -std::numeric_limits<float>::infinity() })
         {
-            for (const std::size_t channel : { 0, 1 })
+            // The last sample of a block is the one that only the up-sampler's state keeps.
+            for (const auto& [channel, badSample] : { std::pair<std::size_t, std::size_t> { 0, 1000 }, { 1, 1000 }, { 0, 1023 } })
             {
                 SCOPED_TRACE (std::to_string (static_cast<int> (sampleRate)) + " Hz, " + std::to_string (value)
-                              + " in channel " + std::to_string (channel));
+                              + " in channel " + std::to_string (channel) + " at sample " + std::to_string (badSample));
 
                 auto spoilt = clean;
                 spoilt[channel][badSample] = value;
@@ -61,6 +60,7 @@ TEST (HostRecovery, ANonFiniteInputSampleSpoilsAtMostTheRestOfItsBlock)
                 effect.activate (sampleRate, blockSize);
                 const auto output = effect.process (spoilt, blockSize);
 
+                const auto nextBlock = (badSample / blockSize + 1) * blockSize;
                 EXPECT_TRUE (finiteFrom (output, nextBlock));
 
                 const auto aSecondLater = badSample + static_cast<std::size_t> (sampleRate);

@@ -9,6 +9,7 @@ struct QuillonAudioProcessorTestAccess
 {
     static const JfetChannelModel& model (const QuillonAudioProcessor& p, size_t channel)  { return p.channelModels[channel]; }
     static const juce::dsp::Oversampling<float>* oversampler (const QuillonAudioProcessor& p)  { return p.oversampler.get(); }
+    static juce::dsp::Oversampling<float>* oversampler (QuillonAudioProcessor& p)              { return p.oversampler.get(); }
     static float dcBlockerCoefficient (const QuillonAudioProcessor& p)                      { return p.dcBlockerCoefficient; }
     static std::array<double, 2> dcBlockerState (const QuillonAudioProcessor& p)            { return p.dcBlockerState; }
 };

@@ -153,8 +153,11 @@ TEST_P (RealtimeSafety, RecoveringFromNonFiniteSamplesNeverTouchesTheHeap)
     {
         fillWithSignal (buffer, phase);
 
+        // Each kind of glitch lands inside a block and as its last sample, which the up-sampler
+        // alone holds on to.
         if (i % 2 == 0)
-            buffer.setSample (i % 4 == 0 ? 0 : 1, (i * 37) % maxBlockSize, glitches[(size_t) (i / 2) % 3]);
+            buffer.setSample (i % 4 == 0 ? 0 : 1, i % 4 == 0 ? (i * 37) % maxBlockSize : maxBlockSize - 1,
+                              glitches[(size_t) (i / 2) % 3]);
 
         processCounted (processor, buffer, midi, total);
     }

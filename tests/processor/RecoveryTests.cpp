@@ -34,6 +34,32 @@ namespace
         return true;
     }
 
+    bool isSilent (const juce::dsp::AudioBlock<float>& block)
+    {
+        for (size_t c = 0; c < block.getNumChannels(); ++c)
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                if (block.getSample ((int) c, (int) i) != 0.0f)
+                    return false;
+
+        return true;
+    }
+
+    /** Silence in, silence out, both ways: the oversampler's filters hold nothing of what they
+        filtered before, as after a reset. A clear oversampler stays clear.
+    */
+    bool filtersAreClear (juce::dsp::Oversampling<float>& oversampler, int blockSize)
+    {
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        juce::dsp::AudioBlock<float> block (silence);
+
+        if (! isSilent (oversampler.processSamplesUp (block)))
+            return false;
+
+        oversampler.processSamplesDown (block);
+        return isSilent (block);
+    }
+
     /** A processor with its editor open, whose meters take one timer tick per block. */
     struct ProcessorWithEditor
     {
@@ -101,6 +127,17 @@ TEST (ProcessorRecovery, ANonFiniteSampleSpoilsAtMostTheRestOfItsBlock)
                     reference.process (clean, start, juce::jmin (blockSize, length - start));
                     p.process (spoilt, start, juce::jmin (blockSize, length - start));
                     ASSERT_TRUE (metersAreFinite (p.processor)) << "block at " << start;
+
+                    // Only the processor's clearing keeps a non-finite sample that passed the
+                    // oversampler out of the next block. On Intel processors JUCE's filters also
+                    // snap a NaN in their state to zero, which would hide a missing clearing from
+                    // the checks below, so check the clearing itself.
+                    auto* oversampler = Access::oversampler (p.processor);
+
+                    if (oversampler != nullptr && start / blockSize == badSample / blockSize)
+                    {
+                        EXPECT_TRUE (filtersAreClear (*oversampler, blockSize));
+                    }
                 }
 
                 const auto nextBlock = (badSample / blockSize + 1) * blockSize;
