@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tests/SetParameter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -43,8 +44,7 @@ namespace
     void processBlockBench (benchmark::State& state, double rate)
     {
         QuillonAudioProcessor processor;
-        auto* drive = processor.parameters.getParameter ("TRIM");
-        drive->setValueNotifyingHost (drive->convertTo0to1 (12.0f));
+        setParameter (processor, "TRIM", 12.0f);
         processor.prepareToPlay (rate, blockSize);
 
         const auto source = sourceBlock (rate);

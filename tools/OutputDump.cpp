@@ -10,6 +10,7 @@
 // runs of their own ("oversized-..."), since their meters are those of the whole block.
 
 #include "processor/PluginProcessor.h"
+#include "tests/SetParameter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,12 +27,6 @@ namespace
         int serial = 123456;
         int preparations = 1;
     };
-
-    void setParameter (QuillonAudioProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
 
     /** Tones, a burst, an offset and a little noise: something for every stage to do. */
     float programme (int channel, int i, double rate)

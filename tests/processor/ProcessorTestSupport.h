@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tests/SetParameter.h"
 
 #include <cmath>
 
@@ -13,12 +14,6 @@ struct QuillonAudioProcessorTestAccess
     static float dcBlockerCoefficient (const QuillonAudioProcessor& p)                      { return p.dcBlockerCoefficient; }
     static std::array<double, 2> dcBlockerState (const QuillonAudioProcessor& p)            { return p.dcBlockerState; }
 };
-
-inline void setParameter (QuillonAudioProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 
 inline juce::AudioBuffer<float> sine (int channels, int samples, double rate, double frequency, float amplitude, float offset = 0.0f)
 {

@@ -1,6 +1,7 @@
 #include "HeapHooks.h"
 
 #include "processor/PluginProcessor.h"
+#include "tests/SetParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@
 namespace
 {
     using HeapHooks::ScopedCounter;
-
-    void setParameter (QuillonAudioProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
 
     // Loud enough at +12 dB drive to keep the compressor charging and the clip busy.
     void fillWithSignal (juce::AudioBuffer<float>& buffer, int& phase)
