@@ -180,7 +180,7 @@ TEST (ChannelModelComponents, CapacitorDrawSurvivesAGeneratorThatStartsAtZero)
                                            std::pair { 1000000, 0.9757888450723453 } })
     {
         capacitor.applyTolerance (serial, 110, 0.1f);
-        EXPECT_DOUBLE_EQ (capacitor.tolerance, expectedFactor) << serial;
+        EXPECT_EQ (capacitor.tolerance, expectedFactor) << serial;
     }
 }
 
