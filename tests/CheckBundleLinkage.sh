@@ -1,6 +1,6 @@
 #!/bin/sh
 # What a host's dynamic loader sees of the bundle: the three VST 3 entry points and no other
-# name, none of them an STB_GNU_UNIQUE object (one would keep the module mapped after the host's
+# name (so no STB_GNU_UNIQUE object either, which would keep the module mapped after the host's
 # dlclose), every symbol resolved as with immediate binding, and no FLAC library, which nothing
 # in the plug-in uses.
 set -u
@@ -20,8 +20,6 @@ expected=$(printf '%s\n' GetPluginFactory ModuleEntry ModuleExit)
 
 [ "$names" = "$expected" ] || fail "exports more or other than the entry points:
 $exports"
-
-printf '%s\n' "$exports" | awk '$2 == "u"' | grep -q . && fail "has STB_GNU_UNIQUE objects"
 
 resolved=$(ldd -r "$module" 2>&1) || fail "cannot be loaded: $resolved"
 printf '%s\n' "$resolved" | grep 'undefined symbol' >&2 && fail "has unresolved symbols"
