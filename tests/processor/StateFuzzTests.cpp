@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateScreening.h"
+#include "tests/SetParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -370,10 +371,7 @@ namespace
             QuillonAudioProcessor processor;
 
             for (size_t i = 0; i < 3; ++i)
-            {
-                auto* parameter = processor.parameters.getParameter (parameterIds[i]);
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting[i]));
-            }
+                setParameter (processor, parameterIds[i], setting[i]);
 
             blocks.emplace_back();
             processor.getStateInformation (blocks.back());
