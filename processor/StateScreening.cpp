@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace StateScreening
 {
@@ -129,12 +130,18 @@ namespace StateScreening
 
     bool attributesAreUnique (const juce::ValueTree& state)
     {
-        const auto numProperties = state.getNumProperties();
+        // Identifiers are pooled: two equal names share one text, so sorting the texts' addresses
+        // brings repeated names together.
+        std::vector<const void*> names;
+        names.reserve ((size_t) state.getNumProperties());
 
-        for (int i = 1; i < numProperties; ++i)
-            for (int j = 0; j < i; ++j)
-                if (state.getPropertyName (i) == state.getPropertyName (j))
-                    return false;
+        for (int i = 0; i < state.getNumProperties(); ++i)
+            names.push_back (state.getPropertyName (i).getCharPointer().getAddress());
+
+        std::sort (names.begin(), names.end());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return false;
 
         for (const auto& child : state)
             if (! attributesAreUnique (child))
