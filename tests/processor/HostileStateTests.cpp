@@ -17,18 +17,6 @@ using StateChunks::Outcome;
 // thread's stack and with little room for the heap to grow.
 namespace
 {
-    struct Values
-    {
-        float trim, out, serial;
-        bool operator== (const Values& o) const { return trim == o.trim && out == o.out && serial == o.serial; }
-    };
-
-    Values valuesOf (QuillonAudioProcessor& p)
-    {
-        return { p.parameters.getRawParameterValue ("TRIM")->load(), p.parameters.getRawParameterValue ("OUT")->load(),
-                 p.parameters.getRawParameterValue ("SERIAL")->load() };
-    }
-
     [[noreturn]] void fail (const char* message)
     {
         std::fprintf (stderr, "%s\n", message);

@@ -15,6 +15,20 @@ struct QuillonAudioProcessorTestAccess
     static std::array<double, 2> dcBlockerState (const QuillonAudioProcessor& p)            { return p.dcBlockerState; }
 };
 
+/** The plain values of the three parameters. */
+struct Values
+{
+    float trim, out, serial;
+    bool operator== (const Values& o) const { return trim == o.trim && out == o.out && serial == o.serial; }
+};
+
+inline Values valuesOf (QuillonAudioProcessor& p)
+{
+    return { p.parameters.getRawParameterValue ("TRIM")->load(),
+             p.parameters.getRawParameterValue ("OUT")->load(),
+             p.parameters.getRawParameterValue ("SERIAL")->load() };
+}
+
 inline juce::AudioBuffer<float> sine (int channels, int samples, double rate, double frequency, float amplitude, float offset = 0.0f)
 {
     juce::AudioBuffer<float> buffer (channels, samples);

@@ -32,19 +32,6 @@ namespace
         return blockFor ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + params + "</" + root + ">");
     }
 
-    struct Values
-    {
-        float trim, out, serial;
-        bool operator== (const Values& o) const { return trim == o.trim && out == o.out && serial == o.serial; }
-    };
-
-    Values valuesOf (QuillonAudioProcessor& p)
-    {
-        return { p.parameters.getRawParameterValue ("TRIM")->load(),
-                 p.parameters.getRawParameterValue ("OUT")->load(),
-                 p.parameters.getRawParameterValue ("SERIAL")->load() };
-    }
-
     void restore (QuillonAudioProcessor& p, const juce::MemoryBlock& block)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());

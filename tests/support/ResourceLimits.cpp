@@ -33,26 +33,21 @@ namespace ResourceLimits
             (*static_cast<const std::function<void()>*> (work))();
             return nullptr;
         }
-    }
 
-    void limitHeapGrowth (std::size_t bytes)
-    {
-        std::set_new_handler ([]
+        void limitHeapGrowth (std::size_t bytes)
         {
-            std::fputs ("the heap outgrew its limit\n", stderr);
-            std::_Exit (heapExhaustedExitCode);
-        });
+            std::set_new_handler ([]
+            {
+                std::fputs ("the heap outgrew its limit\n", stderr);
+                std::_Exit (3);
+            });
 
-        const auto limit = static_cast<rlim_t> (dataSegmentBytes() + bytes);
-        const rlimit data { limit, limit };
+            const auto limit = static_cast<rlim_t> (dataSegmentBytes() + bytes);
+            const rlimit data { limit, limit };
 
-        if (setrlimit (RLIMIT_DATA, &data) != 0)
-            throw std::runtime_error ("setrlimit failed");
-    }
-
-    void limitRunningTime (unsigned int seconds)
-    {
-        alarm (seconds);
+            if (setrlimit (RLIMIT_DATA, &data) != 0)
+                throw std::runtime_error ("setrlimit failed");
+        }
     }
 
     void runWithStack (std::size_t stackBytes, const std::function<void()>& work)
@@ -74,7 +69,7 @@ namespace ResourceLimits
     void runWithinHostLimits (const std::function<void()>& work)
     {
         limitHeapGrowth (32 * 1024 * 1024);
-        limitRunningTime (20);
+        alarm (20);  // SIGALRM ends a process that hangs
         runWithStack (hostStackBytes, work);
     }
 }
