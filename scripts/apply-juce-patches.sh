@@ -3,7 +3,8 @@
 #   scripts/apply-juce-patches.sh /path/to/JUCE
 # The patches are kept with LF line endings; JUCE's own files come with CRLF (as in Debian's
 # package) or LF (as in some checkouts), so each patch is given the line endings of the file
-# it changes.
+# it changes. A patch that the tree already holds is left as it is, so running this twice on one
+# tree is harmless.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -d "$1/modules" ]; then
@@ -21,6 +22,11 @@ for p in "$patches"/*.patch; do
         adapted() { sed -E '/^(---|\+\+\+|@@) /!s/$/\r/' "$p"; }
     else
         adapted() { cat "$p"; }
+    fi
+
+    if adapted | patch --force --reverse --dry-run --quiet -p1 -d "$tree" > /dev/null 2>&1; then
+        echo "$(basename "$p") is already applied to $target" >&2
+        continue
     fi
 
     echo "applying $(basename "$p") to $target" >&2
