@@ -24,7 +24,7 @@ set(QUILLON_MODEL_SOURCES
 
 set(QUILLON_PROCESSOR_SOURCES
     processor/PluginProcessor.cpp
-    processor/StateScreening.cpp
+    processor/StoredState.cpp
     processor/XmlMarkupScan.cpp)
 
 set(QUILLON_EDITOR_SOURCES

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
-#include "processor/StateScreening.h"
+#include "processor/StoredState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -390,41 +390,13 @@ void QuillonAudioProcessor::publishBlockLevels (bool rightChainRan) noexcept
 //==============================================================================
 void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    StoredState::write (parameters, destData);
 }
 
 void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! StateScreening::isSafeToParse (data, sizeInBytes))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    auto restored = juce::ValueTree::fromXml (*xml);
-    juce::StringArray parameterIds;
-
-    for (auto* parameter : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            parameterIds.add (ranged->getParameterID());
-
-    if (! (StateScreening::attributesAreUnique (restored) && StateScreening::valuesArePlainNumbers (restored, parameterIds)))
-        return;
-
-    // The parameter tree would reset a parameter that the stored state doesn't name to its
-    // default; a partial state should leave such a parameter as it is.
-    for (const auto& id : parameterIds)
-        if (! restored.getChildWithProperty ("id", id).isValid())
-            restored.appendChild (juce::ValueTree ("PARAM", { { "id", id },
-                                                              { "value", parameters.getRawParameterValue (id)->load() } }),
-                                  nullptr);
-
-    parameters.replaceState (restored);
+    if (auto restored = StoredState::read (data, sizeInBytes, parameters); restored.isValid())
+        parameters.replaceState (restored);
 }
 
 //==============================================================================

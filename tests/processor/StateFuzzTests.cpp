@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "processor/StateScreening.h"
+#include "processor/StoredState.h"
 #include "tests/SetParameter.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <mutex>
 #include <vector>
 
-// Thousands of damaged, hand-made and random state blocks from a fixed seed. A block that JUCE's
-// reader does not turn into a "Parameters" element must leave every parameter exactly as it was;
-// one that it accepts may change them, but only to values the parameters can hold, and the state
-// saved afterwards must again be one that the plug-in accepts.
+// Thousands of damaged, hand-made and random state blocks from a fixed seed. A block that is
+// refused must leave every parameter exactly as it was; one that is read may change them, but
+// only to values the parameters can hold, and the state saved afterwards must again be one that
+// the plug-in reads.
 namespace
 {
     struct Values
@@ -72,14 +72,9 @@ namespace
         return problems;
     }
 
-    bool isAcceptedState (const juce::MemoryBlock& block)
+    bool isAcceptedState (const QuillonAudioProcessor& processor, const juce::MemoryBlock& block)
     {
-        // JUCE's reader would never return from some of what the plug-in screens out first.
-        if (! StateScreening::isSafeToParse (block.getData(), (int) block.getSize()))
-            return false;
-
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        return xml != nullptr && xml->hasTagName ("Parameters");
+        return StoredState::read (block.getData(), (int) block.getSize(), processor.parameters).isValid();
     }
 
     juce::String describe (const juce::MemoryBlock& block)
@@ -400,7 +395,7 @@ TEST (StateFuzz, DamagedAndRandomBlocksChangeParametersOnlyWhenAcceptedAndOnlyTo
         const auto block = generator.next();
         watchdog.setCurrent (block);
         const auto before = valuesOf (processor);
-        const auto isAccepted = isAcceptedState (block);
+        const auto isAccepted = isAcceptedState (processor, block);
 
         processor.setStateInformation (block.getData(), (int) block.getSize());
         const auto after = valuesOf (processor);
@@ -429,7 +424,7 @@ TEST (StateFuzz, DamagedAndRandomBlocksChangeParametersOnlyWhenAcceptedAndOnlyTo
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
 
-        if (! isAcceptedState (saved))
+        if (! isAcceptedState (processor, saved))
         {
             ++failures;
             ADD_FAILURE() << "the state saved after " << describe (block) << " is not accepted: " << describe (saved);

@@ -1,5 +1,5 @@
 #include "ProcessorTestSupport.h"
-#include "processor/StateScreening.h"
+#include "processor/StoredState.h"
 #include "processor/XmlMarkupScan.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +189,7 @@ TEST (ProcessorState, DamagedValuesOrTextRefuseTheWholeBlock)
     }
 
     for (const auto* value : { "5", "-5.5", "+2.", ".5", "1e1", "2.5E-1", "123456.0", "1e-05" })
-        EXPECT_TRUE (StateScreening::isPlainNumber (value)) << value;
+        EXPECT_TRUE (StoredState::isPlainNumber (value)) << value;
 
     // Unknown elements may hold any text; only the parameters' values are read as numbers.
     QuillonAudioProcessor p;
@@ -273,8 +273,8 @@ TEST (ProcessorState, TextUpToTheLongestAndNestingUpToTheDeepestIsRestored)
     };
 
     const std::pair<std::string, bool> cases[] = {
-        { withNote (StateScreening::longestText), true },
-        { withNote (StateScreening::longestText + 1), false },
+        { withNote (StoredState::longestText), true },
+        { withNote (StoredState::longestText + 1), false },
         { nestedTo (XmlMarkupScan::deepestNesting), true },
         { nestedTo (XmlMarkupScan::deepestNesting + 1), false },
     };

@@ -1,0 +1,227 @@
+#include "StoredState.h"
+
+#include "XmlMarkupScan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace StoredState
+{
+    namespace
+    {
+        const juce::Identifier idProperty ("id"), valueProperty ("value"), paramType ("PARAM");
+
+        juce::StringArray parameterIds (const juce::AudioProcessorValueTreeState& parameters)
+        {
+            juce::StringArray ids;
+
+            for (auto* parameter : parameters.processor.getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                    ids.add (ranged->getParameterID());
+
+            return ids;
+        }
+
+        void writeTree (const juce::ValueTree& tree, juce::MemoryBlock& block)
+        {
+            if (const auto xml = tree.createXml())
+                juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        }
+
+        //==============================================================================
+        // JUCE's own check lets through a lead byte followed by bytes that are no continuation
+        // bytes, a zero byte among them, and its reader then steps over the end of the text.
+        bool isWellFormedUtf8 (const char* text, size_t length) noexcept
+        {
+            const auto* p = reinterpret_cast<const std::uint8_t*> (text);
+            const auto* const end = p + length;
+
+            while (p < end)
+            {
+                const auto lead = *p++;
+
+                if (lead < 0x80)
+                    continue;
+
+                int continuations = 0;
+                std::uint8_t lowest = 0x80, highest = 0xbf;
+
+                if (lead >= 0xc2 && lead <= 0xdf)       continuations = 1;
+                else if (lead == 0xe0)                  continuations = 2, lowest = 0xa0;
+                else if (lead == 0xed)                  continuations = 2, highest = 0x9f;
+                else if (lead >= 0xe1 && lead <= 0xef)  continuations = 2;
+                else if (lead == 0xf0)                  continuations = 3, lowest = 0x90;
+                else if (lead == 0xf4)                  continuations = 3, highest = 0x8f;
+                else if (lead >= 0xf1 && lead <= 0xf3)  continuations = 3;
+                else                                    return false;
+
+                if (end - p < continuations || *p < lowest || *p > highest)
+                    return false;
+
+                for (int i = 1; i < continuations; ++i)
+                    if (p[i] < 0x80 || p[i] > 0xbf)
+                        return false;
+
+                p += continuations;
+            }
+
+            return true;
+        }
+
+        /** False when the XML text (up to its length field or its first zero byte) is longer than
+            longestText, is not valid UTF-8 (JUCE's reader then reads beyond the text), or has
+            markup that XmlMarkupScan refuses. A block too short to hold a text is left to JUCE's
+            reader, which refuses it.
+        */
+        bool isSafeToParse (const void* data, int sizeInBytes) noexcept
+        {
+            if (data == nullptr || sizeInBytes <= 8)
+                return true;
+
+            const auto* bytes = static_cast<const char*> (data);
+            std::uint32_t textLength = 0;
+
+            for (int i = 0; i < 4; ++i)
+                textLength |= (std::uint32_t) (std::uint8_t) bytes[4 + i] << (8 * i);
+
+            if ((std::int32_t) textLength <= 0)
+                return true;
+
+            const auto* text = bytes + 8;
+            const auto available = strnlen (text, (size_t) std::min ((std::int64_t) textLength, (std::int64_t) sizeInBytes - 8));
+
+            return available <= (size_t) longestText
+                && isWellFormedUtf8 (text, available)
+                && XmlMarkupScan::isSafeToRead (text, available);
+        }
+
+        /** False when an element of the tree, as JUCE reads it from XML, has two attributes of one
+            name: the parameters would take the first, and the next saved state the last.
+        */
+        bool attributesAreUnique (const juce::ValueTree& tree)
+        {
+            // Identifiers are pooled: two equal names share one text, so sorting the texts'
+            // addresses brings repeated names together.
+            std::vector<const void*> names;
+            names.reserve ((size_t) tree.getNumProperties());
+
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+                names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+
+            std::sort (names.begin(), names.end(), std::less<>());
+
+            if (std::adjacent_find (names.begin(), names.end()) != names.end())
+                return false;
+
+            for (const auto& child : tree)
+                if (! attributesAreUnique (child))
+                    return false;
+
+            return true;
+        }
+
+        /** JUCE would take "nan" as a value, and a huge exponent overflows its number reader. */
+        bool valuesArePlainNumbers (const juce::ValueTree& tree, const juce::StringArray& ids)
+        {
+            for (const auto& child : tree)
+                if (ids.contains (child.getProperty (idProperty).toString()))
+                    if (const auto* value = child.getPropertyPointer (valueProperty))
+                        if (! isPlainNumber (value->toString()))
+                            return false;
+
+            return true;
+        }
+
+        /** The parameter tree would reset a parameter that the stored state doesn't name to its
+            default; a partial state leaves such a parameter as it is.
+        */
+        void addMissingParameters (juce::ValueTree& tree, const juce::StringArray& ids,
+                                   const juce::AudioProcessorValueTreeState& parameters)
+        {
+            for (const auto& id : ids)
+                if (! tree.getChildWithProperty (idProperty, id).isValid())
+                    tree.appendChild (juce::ValueTree (paramType, { { idProperty, id },
+                                                                    { valueProperty, parameters.getRawParameterValue (id)->load() } }),
+                                      nullptr);
+        }
+    }
+
+    //==============================================================================
+    void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& block)
+    {
+        writeTree (parameters.copyState(), block);
+    }
+
+    juce::ValueTree read (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters)
+    {
+        if (! isSafeToParse (data, sizeInBytes))
+            return {};
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+        if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+            return {};
+
+        auto tree = juce::ValueTree::fromXml (*xml);
+        const auto ids = parameterIds (parameters);
+
+        if (! (attributesAreUnique (tree) && valuesArePlainNumbers (tree, ids)))
+            return {};
+
+        addMissingParameters (tree, ids, parameters);
+        return tree;
+    }
+
+    bool isPlainNumber (const juce::String& text)
+    {
+        constexpr int longestNumber = 64;
+        constexpr int longestExponent = 3;
+
+        if (text.length() > longestNumber)
+            return false;
+
+        auto p = text.getCharPointer();
+        const auto skipDigits = [&p]
+        {
+            int count = 0;
+
+            for (; *p >= '0' && *p <= '9'; ++p)
+                ++count;
+
+            return count;
+        };
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        auto mantissaDigits = skipDigits();
+
+        if (*p == '.')
+        {
+            ++p;
+            mantissaDigits += skipDigits();
+        }
+
+        if (mantissaDigits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            const auto exponentDigits = skipDigits();
+
+            if (exponentDigits == 0 || exponentDigits > longestExponent)
+                return false;
+        }
+
+        return p.isEmpty() && std::isfinite (text.getDoubleValue());
+    }
+}
