@@ -10,7 +10,6 @@
 #include <sstream>
 
 using namespace Steinberg;
-using StateChunks::Outcome;
 
 // A host loads whatever a shared project or preset file holds. Each chunk of the table goes to a
 // new instance in a process of its own, from a thread with the stack a Windows host's main
@@ -20,8 +19,6 @@ namespace
 {
     const QuillonHost::EffectValues valuesBefore { QuillonIds::normalisedDecibels (-12.0), QuillonIds::normalisedDecibels (12.0),
                                                    QuillonIds::normalisedSerial (777), 1.0 };
-    const QuillonHost::EffectValues restorableValues { QuillonIds::normalisedDecibels (6.0), QuillonIds::normalisedDecibels (-3.5),
-                                                       QuillonIds::normalisedSerial (4242), 0.0 };
 
     [[noreturn]] void fail (const std::string& message)
     {
@@ -35,30 +32,36 @@ namespace
         const auto chunkBefore = effect->getState();
 
         tresult result = kInternalError;
-        ResourceLimits::runWithinHostLimits ([&] { result = effect->setState (hostile.chunk); });
+        QuillonHost::Chunk saved;
+
+        ResourceLimits::runWithinHostLimits ([&]
+        {
+            result = effect->setState (hostile.chunk);
+            saved = effect->getState();
+        });
 
         // A refused chunk is ignored as an accepted one is; an answer of false would mean that an
         // exception was caught on the way, which no case of the table may need.
         if (result != kResultTrue)
             fail ("setState answered " + std::to_string (result));
 
-        if (hostile.outcome == Outcome::refused)
-        {
-            if (effect->getState() != chunkBefore)
-                fail ("the chunk was not refused: the state changed");
-        }
-        else
-        {
-            auto expected = restorableValues;
-            expected.bypass = hostile.outcome == Outcome::read && hostile.bypass ? 1.0 : 0.0;
-            const auto values = QuillonHost::componentValues (*effect, effect->getState());
+        if (! hostile.values.has_value() && ! hostile.bypass.has_value() && saved != chunkBefore)
+            fail ("the chunk was not refused: the state changed");
 
-            if (! QuillonHost::sameValues (values, expected))
-            {
-                std::ostringstream message;
-                message << "read " << values << " where " << expected << " was expected";
-                fail (message.str());
-            }
+        auto expected = valuesBefore;
+
+        if (const auto& v = hostile.values)
+            expected = { QuillonIds::normalisedDecibels (v->trim), QuillonIds::normalisedDecibels (v->out),
+                         QuillonIds::normalisedSerial ((int) v->serial), expected.bypass };
+
+        if (hostile.bypass.has_value())
+            expected.bypass = *hostile.bypass ? 1.0 : 0.0;
+
+        if (const auto values = QuillonHost::componentValues (*effect, saved); ! QuillonHost::sameValues (values, expected))
+        {
+            std::ostringstream message;
+            message << "read " << values << " where " << expected << " was expected";
+            fail (message.str());
         }
 
         std::_Exit (0);

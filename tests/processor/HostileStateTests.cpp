@@ -9,12 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-using StateChunks::Outcome;
-
-// The chunks of the host tests' table, given straight to the processor: its XML reading is where
-// the block's attacks land (the wrapper's trailer lies beyond the block's text and is never read
-// here). Each goes to a new processor in a process of its own, from a thread with a Windows host
-// thread's stack and with little room for the heap to grow.
+// The block cases of the host tests' table, given straight to the processor: its XML reading is
+// where they land. Each goes to a new processor in a process of its own, from a thread with a
+// Windows host thread's stack and with little room for the heap to grow, and is restored and
+// saved again there.
 namespace
 {
     [[noreturn]] void fail (const char* message)
@@ -33,14 +31,16 @@ namespace
         juce::MemoryBlock before, after;
         p.getStateInformation (before);
 
-        ResourceLimits::runWithinHostLimits ([&] { p.setStateInformation (hostile.chunk.data(), (int) hostile.chunk.size()); });
+        ResourceLimits::runWithinHostLimits ([&]
+        {
+            p.setStateInformation (hostile.chunk.data(), (int) hostile.chunk.size());
+            p.getStateInformation (after);
+        });
 
-        p.getStateInformation (after);
-
-        if (hostile.outcome == Outcome::refused && after != before)
+        if (! hostile.values.has_value() && after != before)
             fail ("the block was not refused: the state changed");
 
-        if (hostile.outcome != Outcome::refused && ! (valuesOf (p) == Values { 6.0f, -3.5f, 4242.0f }))
+        if (const auto& v = hostile.values; v.has_value() && ! (valuesOf (p) == Values { (float) v->trim, (float) v->out, (float) v->serial }))
             fail ("the block's values were not read");
 
         std::_Exit (0);
@@ -76,7 +76,7 @@ TEST_P (ProcessorHostileState, IsRefusedOrReadSafelyWithinAHostsStackAndASmallHe
     EXPECT_EXIT (restoreAndExit (GetParam()), ::testing::ExitedWithCode (0), "") << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Chunks, ProcessorHostileState, ::testing::ValuesIn (StateChunks::hostileCases()),
+INSTANTIATE_TEST_SUITE_P (Chunks, ProcessorHostileState, ::testing::ValuesIn (StateChunks::blockCases()),
                           [] (const auto& testInfo) { return StateChunks::testNameFor (testInfo.param.name); });
 
 // The deepest nesting that is read, and saved again, stays far inside a host's stack: an eighth

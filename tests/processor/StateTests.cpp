@@ -1,6 +1,5 @@
 #include "ProcessorTestSupport.h"
 #include "processor/StoredState.h"
-#include "processor/XmlMarkupScan.h"
 
 #include <gtest/gtest.h>
 
@@ -252,8 +251,8 @@ TEST (ProcessorState, MarkupIsRestoredOnlyWhenJucesReaderFollowsItAsWritten)
     }
 }
 
-// Nothing the plug-in writes comes near the limits on the text's length and nesting.
-TEST (ProcessorState, TextUpToTheLongestAndNestingUpToTheDeepestIsRestored)
+// Nothing the plug-in writes comes near the limit on the text's length.
+TEST (ProcessorState, TextUpToTheLongestIsRestored)
 {
     const auto withNote = [] (size_t length)
     {
@@ -262,21 +261,9 @@ TEST (ProcessorState, TextUpToTheLongestAndNestingUpToTheDeepestIsRestored)
         return start + std::string (length - start.size() - end.size(), 'x') + end;
     };
 
-    const auto nestedTo = [] (int levels)
-    {
-        std::string opening, closing;
-
-        for (int level = 2; level <= levels; ++level)
-            opening += "<n>", closing = "</n>" + closing;
-
-        return "<?xml version=\"1.0\"?> <Parameters><PARAM id=\"TRIM\" value=\"5.0\"/>" + opening + closing + "</Parameters>";
-    };
-
     const std::pair<std::string, bool> cases[] = {
         { withNote (StoredState::longestText), true },
         { withNote (StoredState::longestText + 1), false },
-        { nestedTo (XmlMarkupScan::deepestNesting), true },
-        { nestedTo (XmlMarkupScan::deepestNesting + 1), false },
     };
 
     for (const auto& [text, restores] : cases)

@@ -1,5 +1,7 @@
 #include "StateChunks.h"
 
+#include "processor/XmlMarkupScan.h"
+
 #include <cctype>
 
 namespace StateChunks
@@ -66,14 +68,14 @@ namespace StateChunks
             return processorBlock (restorableXml());
         }
 
-        Case treeCase (const std::string& name, const Bytes& tree, Outcome outcome = Outcome::readBypassOff, bool bypass = false)
+        Case treeCase (const std::string& name, const Bytes& tree, bool bypass = false)
         {
-            return { name, withTrailer (restorableBlock(), tree), outcome, bypass };
+            return { name, withTrailer (restorableBlock(), tree), restorableValues, bypass };
         }
 
         Case xmlCase (const std::string& name, const std::string& xml)
         {
-            return { name, processorBlock (xml), Outcome::refused };
+            return { name, processorBlock (xml), std::nullopt, std::nullopt };
         }
 
         std::string entityDocument (const std::string& declarations, const std::string& use)
@@ -195,16 +197,16 @@ namespace StateChunks
         return declaration + "<Parameters>" + restorableParams + opening + closing + "</Parameters>";
     }
 
-    std::vector<Case> hostileCases()
+    std::vector<Case> blockCases()
     {
         return {
-            // The block's XML.
+            // Markup that JUCE's reader would not follow safely.
             xmlCase ("an entity that expands into itself", entityDocument ("<!ENTITY a \"x&a;\">", "&a;")),
             xmlCase ("a billion laughs", billionLaughs()),
             xmlCase ("an external entity", entityDocument ("<!ENTITY e SYSTEM \"file:///etc/passwd\">", "&e;")),
             xmlCase ("elements nested 40,000 deep", xmlNestedTo (40000)),
             xmlCase ("elements nested 4,000 deep", xmlNestedTo (4000)),
-            xmlCase ("elements nested one level too deep", xmlNestedTo (33)),
+            xmlCase ("elements nested one level too deep", xmlNestedTo (XmlMarkupScan::deepestNesting + 1)),
             xmlCase ("a UTF-8 lead byte that would take in the end of the text",
                      declaration + "<Parameters>" + restorableParams + "<Extra note=\"\xdb"),
             xmlCase ("a character reference cut off by the end of the text",
@@ -213,8 +215,13 @@ namespace StateChunks
                      declaration + "<Parameters><Extra note=\"&x\"/>" + restorableParams + "<Extra note=\";\"/></Parameters>"),
             xmlCase ("a megabyte of attributes on one element", manyAttributes (100000)),
             { "elements nested as deep as may be read",
-              withTrailer (processorBlock (xmlNestedTo (32)), privateTree (false)), Outcome::read, false },
+              withTrailer (processorBlock (xmlNestedTo (XmlMarkupScan::deepestNesting)), privateTree (false)), restorableValues, false },
+        };
+    }
 
+    std::vector<Case> trailerCases()
+    {
+        return {
             // The wrapper's private tree, behind a block that is read.
             treeCase ("an array that claims 2^31 - 1 elements",
                       privateTreeStart (1).text ("Bypass").count (6).byte (arrayMarker).count (largestCount).count (0).bytes),
@@ -234,9 +241,24 @@ namespace StateChunks
                                                      .count (1).text ("c").count (0).count (0).bytes),
             treeCase ("the bypass as an integer", privateTreeStart (1).text ("Bypass").count (5).byte (intMarker)
                                                       .byte (1).byte (0).byte (0).byte (0).count (0).bytes,
-                      Outcome::read, true),
-            treeCase ("the plug-in's own chunk", privateTree (true), Outcome::read, true),
+                      true),
+            treeCase ("the plug-in's own chunk", privateTree (true), true),
+
+            // The trailer is read before the block, and stands even when the block is refused.
+            { "a refused block before a trailer that turns the bypass off",
+              withTrailer (processorBlock (entityDocument ("<!ENTITY e \"6.0\">", "&e;")), privateTree (false)),
+              std::nullopt, false },
         };
+    }
+
+    std::vector<Case> hostileCases()
+    {
+        auto cases = blockCases();
+
+        for (auto& c : trailerCases())
+            cases.push_back (std::move (c));
+
+        return cases;
     }
 
     std::vector<Bytes> seedChunks (std::size_t largest)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,9 +18,16 @@ namespace StateChunks
 {
     using Bytes = std::vector<std::uint8_t>;
 
-    /** TRIM 6 dB, OUT -3.5 dB, SERIAL 4242: the values of every block below that can be read,
-        as XML text in the plug-in's own form and order.
-    */
+    /** The plain values of TRIM (dB), OUT (dB) and SERIAL. */
+    struct ParameterValues
+    {
+        double trim, out, serial;
+    };
+
+    /** The values of every block below that can be read, unless a case says otherwise. */
+    constexpr ParameterValues restorableValues { 6.0, -3.5, 4242.0 };
+
+    /** The restorable values as XML text in the plug-in's own form and order. */
     std::string restorableXml();
 
     /** The processor's block around the text; the length field says the text's length unless
@@ -42,24 +50,33 @@ namespace StateChunks
     */
     std::string xmlNestedTo (int levels);
 
-    enum class Outcome
-    {
-        refused,            // nothing changes: parameters and bypass keep their values
-        readBypassOff,      // the block's values are read; the private tree reads as empty
-        read                // the block's values and the tree's bypass are read
-    };
-
     struct Case
     {
         std::string name;
         Bytes chunk;
-        Outcome outcome;
-        bool bypass = false;    // with Outcome::read, the bypass the chunk holds
+
+        /** What the block sets the parameters to; none when it is refused and they keep theirs. */
+        std::optional<ParameterValues> values;
+
+        /** What the trailer sets the bypass to; none when the chunk has no trailer, and the bypass
+            keeps its value. The wrapper reads a valid trailer before the processor reads the
+            block, so a refused block behind one still sets the bypass.
+        */
+        std::optional<bool> bypass;
     };
 
-    /** Chunks that attack the readers of the block's XML and of the private tree, with what must
-        come of each, and a few that must be read, to show the checks let them through.
+    /** Chunks whose processor block attacks the reading of the block's XML, and a few that must
+        be read, to show the checks let them through.
+        The processor sees all of each chunk that matters: any trailer lies beyond the block's text.
     */
+    std::vector<Case> blockCases();
+
+    /** Chunks whose trailer attacks the wrapper's reading of its private tree, or shows the order
+        in which it reads the trailer and the block. Only a host sees these.
+    */
+    std::vector<Case> trailerCases();
+
+    /** Both of the above. */
     std::vector<Case> hostileCases();
 
     /** A seed corpus for a fuzzer: the chunks of hostileCases that are no longer than `largest`
