@@ -26,6 +26,26 @@ namespace StoredState
             return ids;
         }
 
+        /** The element that the parameter tree reads a parameter from, and writes its value into:
+            the last one directly under the root whose "id" is the parameter's, of whatever type.
+        */
+        juce::ValueTree elementNaming (const juce::ValueTree& tree, const juce::String& id)
+        {
+            for (auto i = tree.getNumChildren(); --i >= 0;)
+                if (tree.getChild (i).getProperty (idProperty).toString() == id)
+                    return tree.getChild (i);
+
+            return {};
+        }
+
+        template <typename ValueForId>
+        void setValues (juce::ValueTree& tree, const juce::StringArray& ids, ValueForId valueFor)
+        {
+            for (const auto& id : ids)
+                if (auto element = elementNaming (tree, id); element.isValid())
+                    element.setProperty (valueProperty, valueFor (id), nullptr);
+        }
+
         void writeTree (const juce::ValueTree& tree, juce::MemoryBlock& block)
         {
             if (const auto xml = tree.createXml())
@@ -143,7 +163,7 @@ namespace StoredState
                                    const juce::AudioProcessorValueTreeState& parameters)
         {
             for (const auto& id : ids)
-                if (! tree.getChildWithProperty (idProperty, id).isValid())
+                if (! elementNaming (tree, id).isValid())
                     tree.appendChild (juce::ValueTree (paramType, { { idProperty, id },
                                                                     { valueProperty, parameters.getRawParameterValue (id)->load() } }),
                                       nullptr);
@@ -153,7 +173,15 @@ namespace StoredState
     //==============================================================================
     void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& block)
     {
-        writeTree (parameters.copyState(), block);
+        // The parameter tree writes a value back only when it notices a change, so the text of a
+        // restored value would otherwise depend on what was restored before.
+        auto state = parameters.copyState();
+        setValues (state, parameterIds (parameters), [&] (const juce::String& id)
+        {
+            return (double) parameters.getRawParameterValue (id)->load();
+        });
+
+        writeTree (state, block);
     }
 
     juce::ValueTree read (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters)

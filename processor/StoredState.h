@@ -15,7 +15,9 @@ namespace StoredState
     */
     constexpr int longestText = 32 * 1024;
 
-    /** The block for the parameter tree with the parameters' current values. */
+    /** The block for the parameters' current values: the tree, with each parameter's value written
+        into the element that names it, whatever the tree held before.
+    */
     void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& block);
 
     /** The tree to give to replaceState for a stored block, or an invalid tree when the block is

@@ -305,3 +305,32 @@ TEST (HostStateChunk, AGarbledTreeInAFittingTrailerTurnsTheBypassOff)
         expectValues (componentValues (*effect, chunk), expected);
     }
 }
+
+// The save writes the values that the parameters hold, whatever was restored before: a value
+// between two steps is saved as the step it took, also when the effect held that step already.
+TEST (HostStateChunk, TheSaveAfterAValueBetweenStepsDoesNotDependOnWhatCameBefore)
+{
+    const std::string params = "<PARAM id=\"OUT\" value=\"-3.5\"/><PARAM id=\"SERIAL\" value=\"123456.3\"/>"
+                               "<PARAM id=\"TRIM\" value=\"6.004\"/>";
+    const auto offStep = withTrailer (StateChunks::processorBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters>"
+                                                                   + params + "</Parameters>"),
+                                      privateTree (false));
+
+    HostedEffect effect;
+    const auto firstState = effect.getState();
+
+    ASSERT_EQ (effect.setState (offStep), kResultOk);
+    const auto savedFirstTime = effect.getState();
+
+    ASSERT_EQ (effect.setState (firstState), kResultOk);
+    ASSERT_EQ (effect.setState (offStep), kResultOk);
+    EXPECT_EQ (effect.getState(), savedFirstTime);
+
+    const auto other = effectWith (otherValues);
+    ASSERT_EQ (other->setState (offStep), kResultOk);
+    EXPECT_EQ (other->getState(), savedFirstTime);
+
+    const std::string savedText (savedFirstTime.begin(), savedFirstTime.end());
+    EXPECT_NE (savedText.find ("<PARAM id=\"SERIAL\" value=\"123456.0\"/>"), std::string::npos);
+    EXPECT_NE (savedText.find ("<PARAM id=\"TRIM\" value=\"6.0\"/>"), std::string::npos);
+}

@@ -13,8 +13,8 @@
 
 // Thousands of damaged, hand-made and random state blocks from a fixed seed. A block that is
 // refused must leave every parameter exactly as it was; one that is read may change them, but
-// only to values the parameters can hold, and the state saved afterwards must again be one that
-// the plug-in reads.
+// only to values the parameters can hold, and the state saved afterwards must be read by a new
+// instance, restore the same values there and be saved again byte for byte.
 namespace
 {
     struct Values
@@ -421,13 +421,18 @@ TEST (StateFuzz, DamagedAndRandomBlocksChangeParametersOnlyWhenAcceptedAndOnlyTo
             ADD_FAILURE() << problems << "after " << describe (block);
         }
 
-        juce::MemoryBlock saved;
+        juce::MemoryBlock saved, resaved;
         processor.getStateInformation (saved);
 
-        if (! isAcceptedState (processor, saved))
+        QuillonAudioProcessor fresh;
+        fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+        fresh.getStateInformation (resaved);
+
+        if (! (valuesOf (fresh).sameBitsAs (after) && resaved == saved))
         {
             ++failures;
-            ADD_FAILURE() << "the state saved after " << describe (block) << " is not accepted: " << describe (saved);
+            ADD_FAILURE() << "the state saved after " << describe (block) << " does not come back: " << describe (saved)
+                          << " restores as " << describe (resaved);
         }
     }
 
