@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <vector>
 
 namespace StoredState
 {
@@ -119,29 +117,39 @@ namespace StoredState
                 && XmlMarkupScan::isSafeToRead (text, available);
         }
 
-        /** False when an element of the tree, as JUCE reads it from XML, has two attributes of one
-            name: the parameters would take the first, and the next saved state the last.
+        /** The tree of an element with every attribute kept as the text it was. JUCE's own
+            conversion decodes an attribute named "base64:..." into a block of the size that its
+            text declares, and such a binary value would pass for a number. Invalid when an
+            element has two attributes of one name: the parameters would take the first, and the
+            next save the last.
         */
-        bool attributesAreUnique (const juce::ValueTree& tree)
+        juce::ValueTree treeFromXml (const juce::XmlElement& element)
         {
-            // Identifiers are pooled: two equal names share one text, so sorting the texts'
-            // addresses brings repeated names together.
-            std::vector<const void*> names;
-            names.reserve ((size_t) tree.getNumProperties());
+            juce::ValueTree tree (element.getTagName());
+            const auto numAttributes = element.getNumAttributes();
 
-            for (int i = 0; i < tree.getNumProperties(); ++i)
-                names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+            for (int i = 0; i < numAttributes; ++i)
+                tree.setProperty (element.getAttributeName (i), element.getAttributeValue (i), nullptr);
 
-            std::sort (names.begin(), names.end(), std::less<>());
+            // setProperty replaces a property of the same name.
+            if (tree.getNumProperties() != numAttributes)
+                return {};
 
-            if (std::adjacent_find (names.begin(), names.end()) != names.end())
-                return false;
+            // A tree keeps no text, as JUCE's conversion keeps none.
+            for (auto* child : element.getChildIterator())
+            {
+                if (child->isTextElement())
+                    continue;
 
-            for (const auto& child : tree)
-                if (! attributesAreUnique (child))
-                    return false;
+                const auto childTree = treeFromXml (*child);
 
-            return true;
+                if (! childTree.isValid())
+                    return {};
+
+                tree.appendChild (childTree, nullptr);
+            }
+
+            return tree;
         }
 
         /** JUCE would take "nan" as a value, and a huge exponent overflows its number reader. */
@@ -194,10 +202,10 @@ namespace StoredState
         if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
             return {};
 
-        auto tree = juce::ValueTree::fromXml (*xml);
+        auto tree = treeFromXml (*xml);
         const auto ids = parameterIds (parameters);
 
-        if (! (attributesAreUnique (tree) && valuesArePlainNumbers (tree, ids)))
+        if (! (tree.isValid() && valuesArePlainNumbers (tree, ids)))
             return {};
 
         addMissingParameters (tree, ids, parameters);

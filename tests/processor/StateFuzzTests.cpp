@@ -263,7 +263,7 @@ namespace
                 text << "<" << element << " id=\"" << id << "\"";
 
                 if (random.nextInt (6) != 0)
-                    text << " value=\"" << pick (valueTexts) << "\"";
+                    text << (random.nextInt (8) == 0 ? " base64:value=\"" : " value=\"") << pick (valueTexts) << "\"";
 
                 if (random.nextInt (6) == 0)
                     text << " extra=\"" << pick (valueTexts) << "\"";
@@ -302,7 +302,8 @@ namespace
                                                     "  7 ", "abc", "0x10", "1,5", "12abc", ".", "1e", "--3", "6.0" };
         static constexpr const char* junkSnippets[] { "<", ">", "\"", "&", "/>", "</PARAM>", "<!--", "-->", "<![CDATA[x]]>",
                                                       "\xc3", "\xff\xfe", "&#0;", "&bogus;", "<?pi?>", "<!DOCTYPE x>",
-                                                      "=\"\"", " ", "\n", "<PARAM id=\"TRIM\" value=\"7\"/>" };
+                                                      "=\"\"", " ", "\n", "<PARAM id=\"TRIM\" value=\"7\"/>",
+                                                      " base64:value=\"QUJD\"", "<Extra base64:a=\"100000000.\"/>" };
 
         std::vector<juce::MemoryBlock> seeds;
     };

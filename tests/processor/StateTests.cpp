@@ -136,7 +136,8 @@ TEST (ProcessorState, AcceptedBlocks)
 TEST (ProcessorState, RestoredTreeKeepsItsNameOrderAndUnknownElements)
 {
     QuillonAudioProcessor p;
-    restore (p, blockForParams ("<PARAM id=\"TRIM\" value=\"1.5\"/><Extra note=\"kept\"/><PARAM id=\"OUT\" value=\"2.0\" colour=\"red\"/>",
+    restore (p, blockForParams ("<PARAM id=\"TRIM\" value=\"1.5\"/><Extra note=\"kept\"/><PARAM id=\"OUT\" value=\"2.0\" colour=\"red\"/>"
+                                "<Extra base64:blob=\"100000000.QUJD\"/>",
                                 "parameters"));
 
     juce::MemoryBlock saved;
@@ -145,6 +146,7 @@ TEST (ProcessorState, RestoredTreeKeepsItsNameOrderAndUnknownElements)
 
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <parameters>")) << text;
     EXPECT_TRUE (text.contains ("<Extra note=\"kept\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<Extra base64:blob=\"100000000.QUJD\"/>")) << text;
     EXPECT_TRUE (text.contains ("colour=\"red\"")) << text;
     EXPECT_TRUE (text.contains ("<PARAM id=\"SERIAL\" value=\"123456.0\"/>")) << text;
     EXPECT_LT (text.indexOf ("\"TRIM\""), text.indexOf ("\"OUT\""));

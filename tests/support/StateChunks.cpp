@@ -78,6 +78,11 @@ namespace StateChunks
             return { name, processorBlock (xml), std::nullopt, std::nullopt };
         }
 
+        Case readCase (const std::string& name, const std::string& xml, ParameterValues values = restorableValues)
+        {
+            return { name, processorBlock (xml), values, std::nullopt };
+        }
+
         std::string entityDocument (const std::string& declarations, const std::string& use)
         {
             return declaration + "<!DOCTYPE Parameters [" + declarations + "]><Parameters>"
@@ -199,7 +204,9 @@ namespace StateChunks
 
     std::vector<Case> blockCases()
     {
-        return {
+        const std::vector<std::string> declaredSizes { "100000000", "2147483647", "-1" };
+
+        std::vector<Case> cases {
             // Markup that JUCE's reader would not follow safely.
             xmlCase ("an entity that expands into itself", entityDocument ("<!ENTITY a \"x&a;\">", "&a;")),
             xmlCase ("a billion laughs", billionLaughs()),
@@ -216,7 +223,24 @@ namespace StateChunks
             xmlCase ("a megabyte of attributes on one element", manyAttributes (100000)),
             { "elements nested as deep as may be read",
               withTrailer (processorBlock (xmlNestedTo (XmlMarkupScan::deepestNesting)), privateTree (false)), restorableValues, false },
+
+            // Binary values are never decoded: neither into a block of the size they declare nor into
+            // a parameter's value.
+            readCase ("a PARAM whose only value is a binary one",
+                      declaration + "<Parameters><PARAM id=\"OUT\" value=\"-3.5\"/><PARAM id=\"SERIAL\" base64:value=\"3.5555\"/>"
+                      + "<PARAM id=\"TRIM\" value=\"6.0\"/></Parameters>",
+                      { restorableValues.trim, restorableValues.out, 123456.0 }),
         };
+
+        for (const auto& size : declaredSizes)
+        {
+            cases.push_back (readCase ("an unknown element with binary data that declares " + size + " bytes",
+                                       declaration + "<Parameters>" + restorableParams + "<Extra base64:a=\"" + size + ".\"/></Parameters>"));
+            cases.push_back (readCase ("a root with binary data that declares " + size + " bytes",
+                                       declaration + "<Parameters base64:z=\"" + size + ".QUJD\">" + restorableParams + "</Parameters>"));
+        }
+
+        return cases;
     }
 
     std::vector<Case> trailerCases()
