@@ -176,6 +176,21 @@ namespace StoredState
                                                                     { valueProperty, parameters.getRawParameterValue (id)->load() } }),
                                       nullptr);
         }
+
+        /** The next save differs from the tree only in the values it writes. With those at their
+            widest, a tree that fits here saves as a block that is read again, and whose own save
+            measures the same.
+        */
+        bool fitsWhenSaved (const juce::ValueTree& tree, const juce::StringArray& ids)
+        {
+            auto widest = tree.createCopy();
+            const auto widestValue = juce::String::repeatedString ("0", widestValueText);
+            setValues (widest, ids, [&] (const juce::String&) { return widestValue; });
+
+            juce::MemoryBlock block;
+            writeTree (widest, block);
+            return block.getSize() <= (size_t) longestText + 9;
+        }
     }
 
     //==============================================================================
@@ -209,6 +224,10 @@ namespace StoredState
             return {};
 
         addMissingParameters (tree, ids, parameters);
+
+        if (! fitsWhenSaved (tree, ids))
+            return {};
+
         return tree;
     }
 

@@ -4,16 +4,23 @@
 
 /** The block that the host stores for the effect: the parameter tree as XML in JUCE's binary XML
     form. The plug-in writes UTF-8 text with the XML declaration, elements and plain decimal
-    values; a stored block holding anything else is damaged or hostile and is ignored as a whole.
+    values; a stored block holding anything else is damaged or hostile and is ignored as a whole,
+    and so is one that would save as a block too long to be read again. Every block that is read
+    therefore saves as one that reads back to the same values and saves again byte for byte.
 */
 namespace StoredState
 {
-    /** The longest XML text that is read. The plug-in writes a few hundred bytes; JUCE's XML and
-        tree code take time that grows with the square of the attributes of one element (a state
-        of a megabyte of them would stall the next save for over a minute), and within this length
-        that stays below a tenth of a second.
+    /** The longest XML text that is read. The plug-in writes a few hundred bytes. JUCE's XML and
+        tree code search an element's attributes one by one, so a restore and the save after it
+        take time that grows with the square of the attributes of one element; within this length
+        that stays about a tenth of a second.
     */
     constexpr int longestText = 32 * 1024;
+
+    /** Wider than the text of any value that a parameter can hold. A block is read only when the
+        save that follows it, with every parameter's value this wide, stays within longestText.
+    */
+    constexpr int widestValueText = 32;
 
     /** The block for the parameters' current values: the tree, with each parameter's value written
         into the element that names it, whatever the tree held before.

@@ -306,6 +306,30 @@ TEST (HostStateChunk, AGarbledTreeInAFittingTrailerTurnsTheBypassOff)
     }
 }
 
+// Whatever a chunk held, once the effect has read it, the chunk it saves next restores the same
+// values in a new instance, which saves it again byte for byte.
+TEST (HostStateChunk, EveryChunkThatIsReadSavesAsOneThatComesBackByteForByte)
+{
+    std::vector<StateChunks::Case> cases = StateChunks::hostileCases();
+
+    for (const auto& values : { savedValues, otherValues, Values { 0.0, 1.0, 1.0, 1.0 }, Values { 1.0, 0.0, 0.0, 0.0 } })
+        cases.push_back ({ "a chunk the effect saved", effectWith (values)->getState(), std::nullopt, std::nullopt });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto effect = effectWith (otherValues);
+        effect->setState (c.chunk);
+        const auto saved = effect->getState();
+        const auto values = componentValues (*effect, saved);
+
+        HostedEffect fresh;
+        EXPECT_EQ (fresh.setState (saved), kResultOk);
+        EXPECT_EQ (fresh.getState(), saved);
+        expectValues (componentValues (fresh, saved), values);
+    }
+}
+
 // The save writes the values that the parameters hold, whatever was restored before: a value
 // between two steps is saved as the step it took, also when the effect held that step already.
 TEST (HostStateChunk, TheSaveAfterAValueBetweenStepsDoesNotDependOnWhatCameBefore)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -253,29 +254,6 @@ TEST (ProcessorState, MarkupIsRestoredOnlyWhenJucesReaderFollowsItAsWritten)
     }
 }
 
-// Nothing the plug-in writes comes near the limit on the text's length.
-TEST (ProcessorState, TextUpToTheLongestIsRestored)
-{
-    const auto withNote = [] (size_t length)
-    {
-        const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters><PARAM id=\"TRIM\" value=\"5.0\" note=\"";
-        const std::string end = "\"/></Parameters>";
-        return start + std::string (length - start.size() - end.size(), 'x') + end;
-    };
-
-    const std::pair<std::string, bool> cases[] = {
-        { withNote (StoredState::longestText), true },
-        { withNote (StoredState::longestText + 1), false },
-    };
-
-    for (const auto& [text, restores] : cases)
-    {
-        QuillonAudioProcessor p;
-        restore (p, blockFor (text));
-        EXPECT_EQ (valuesOf (p).trim, restores ? 5.0f : 0.0f) << text.size() << " bytes";
-    }
-}
-
 // JUCE keeps both attributes of one name in the tree: the parameter takes the first, and the
 // next saved state holds the last, so the session would come back changed. Such XML is no XML.
 TEST (ProcessorState, AnElementWithTwoAttributesOfOneNameRefusesTheWholeBlock)
@@ -288,4 +266,146 @@ TEST (ProcessorState, AnElementWithTwoAttributesOfOneNameRefusesTheWholeBlock)
         restore (p, blockForParams (params));
         EXPECT_EQ (valuesOf (p), (Values { 0.0f, 0.0f, 123456.0f })) << params;
     }
+}
+
+// The limit holds for the text that is read as well, also for what the save leaves out, such as
+// comments: reading costs what the text holds.
+TEST (ProcessorState, TextUpToTheLongestIsRestoredEvenWhereTheSaveDropsIt)
+{
+    const auto withComment = [] (size_t length)
+    {
+        const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters><!-- ";
+        const std::string end = " --><PARAM id=\"TRIM\" value=\"5.0\"/></Parameters>";
+        return start + std::string (length - start.size() - end.size(), 'x') + end;
+    };
+
+    const std::pair<std::string, bool> cases[] = {
+        { withComment (StoredState::longestText), true },
+        { withComment (StoredState::longestText + 1), false },
+    };
+
+    for (const auto& [text, restores] : cases)
+    {
+        QuillonAudioProcessor p;
+        restore (p, blockFor (text));
+        EXPECT_EQ (valuesOf (p).trim, restores ? 5.0f : 0.0f) << text.size() << " bytes";
+    }
+}
+
+// A block is read only when the block that the next save writes would be read in turn: the limit
+// on the text's length holds for the save as well, which writes the parameters' values, adds the
+// elements of those the block leaves out and escapes what it must. The longest block that is read
+// saves as one near the limit, which a new instance reads and saves again byte for byte.
+TEST (ProcessorState, TheLongestBlockThatIsReadSavesAsOneThatIsReadAgain)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const std::string allParams = "<PARAM id=\"OUT\" value=\"1.0\"/><PARAM id=\"SERIAL\" value=\"42.0\"/><PARAM id=\"TRIM\" value=\"5.0\"/>";
+    const auto repeated = [] (const std::string& text, size_t count)
+    {
+        std::string result;
+
+        for (size_t i = 0; i < count; ++i)
+            result += text;
+
+        return result;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::string (size_t)> withNoteOf;
+    };
+
+    const Case cases[] = {
+        { "every parameter and a note of plain letters",
+          [&] (size_t n) { return declaration + "<Parameters>" + allParams + "<Extra note=\"" + std::string (n, 'x') + "\"/></Parameters>"; } },
+        { "TRIM alone with a note of accented letters",
+          [&] (size_t n) { return declaration + "<Parameters><PARAM id=\"TRIM\" value=\"5.0\" note=\"" + repeated ("\xc3\xa9", n) + "\"/></Parameters>"; } },
+        { "every parameter and a note of double quotes",
+          [&] (size_t n) { return declaration + "<Parameters>" + allParams + "<Extra note='" + std::string (n, '"') + "'/></Parameters>"; } },
+    };
+
+    // The most that one character of a note can add to the save: "&quot;" or "&#233;".
+    constexpr int widestEscape = 6;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        const auto isRead = [&] (size_t noteLength)
+        {
+            QuillonAudioProcessor p;
+            restore (p, blockFor (c.withNoteOf (noteLength)));
+            return valuesOf (p).trim == 5.0f;
+        };
+
+        size_t read = 0, refused = StoredState::longestText;
+        ASSERT_TRUE (isRead (read));
+        ASSERT_FALSE (isRead (refused));
+
+        while (refused - read > 1)
+        {
+            const auto middle = (read + refused) / 2;
+            (isRead (middle) ? read : refused) = middle;
+        }
+
+        QuillonAudioProcessor first;
+        restore (first, blockFor (c.withNoteOf (read)));
+        juce::MemoryBlock saved;
+        first.getStateInformation (saved);
+
+        const auto savedTextLength = (int) saved.getSize() - 9;
+        EXPECT_LE (savedTextLength, StoredState::longestText);
+        EXPECT_GT (savedTextLength, StoredState::longestText - 3 * StoredState::widestValueText - widestEscape);
+
+        QuillonAudioProcessor second;
+        restore (second, saved);
+        EXPECT_EQ (valuesOf (second), valuesOf (first));
+
+        juce::MemoryBlock resaved;
+        second.getStateInformation (resaved);
+        EXPECT_EQ (resaved, saved);
+    }
+}
+
+// The save writes the value that each parameter holds. For every value that they can hold, that
+// text restores exactly the same value, so a saved block restores and saves again byte for byte,
+// and it is never wider than the width that a block's save is measured with.
+TEST (ProcessorState, EveryValueOfTheParametersSavesAsATextThatRestoresItExactly)
+{
+    QuillonAudioProcessor saving, restoring;
+
+    const auto problemWith = [&] (const char* id, float plainValue) -> std::string
+    {
+        setParameter (saving, id, plainValue);
+        juce::MemoryBlock saved, resaved;
+        saving.getStateInformation (saved);
+        restore (restoring, saved);
+        restoring.getStateInformation (resaved);
+
+        const auto held = saving.parameters.getRawParameterValue (id)->load();
+
+        if (restoring.parameters.getRawParameterValue (id)->load() != held)
+            return "restored another value";
+
+        if (resaved != saved)
+            return "saved again as " + xmlTextOf (resaved).toStdString();
+
+        const auto xml = juce::parseXML (xmlTextOf (saved));
+        const auto text = xml->getChildByAttribute ("id", id)->getStringAttribute ("value");
+
+        if (text.length() > StoredState::widestValueText)
+            return "saved as " + text.toStdString() + ", wider than " + std::to_string (StoredState::widestValueText);
+
+        return {};
+    };
+
+    for (int step = 0; step <= 4800; ++step)
+        for (const auto* id : { "TRIM", "OUT" })
+            ASSERT_EQ (problemWith (id, -24.0f + 0.01f * (float) step), "") << id << " at step " << step;
+
+    for (int serial = 0; serial < 1000000; serial += 997)
+        ASSERT_EQ (problemWith ("SERIAL", (float) serial), "") << serial;
+
+    ASSERT_EQ (problemWith ("SERIAL", 1000000.0f), "");
 }

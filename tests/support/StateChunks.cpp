@@ -83,6 +83,28 @@ namespace StateChunks
             return { name, processorBlock (xml), values, std::nullopt };
         }
 
+        std::string repeated (const std::string& text, std::size_t count)
+        {
+            std::string result;
+
+            for (std::size_t i = 0; i < count; ++i)
+                result += text;
+
+            return result;
+        }
+
+        /** The parameters' elements and an unknown element with an attribute that holds the text. */
+        std::string withUnknownAttribute (const std::string& params, const std::string& text, char quote = '"')
+        {
+            return declaration + "<Parameters>" + params + "<Extra note=" + quote + text + quote + "/></Parameters>";
+        }
+
+        /** A document of the given length: the text between the two ends is filled with 'x'. */
+        std::string filledTo (std::size_t length, const std::string& start, const std::string& end)
+        {
+            return start + std::string (length - start.size() - end.size(), 'x') + end;
+        }
+
         std::string entityDocument (const std::string& declarations, const std::string& use)
         {
             return declaration + "<!DOCTYPE Parameters [" + declarations + "]><Parameters>"
@@ -204,6 +226,7 @@ namespace StateChunks
 
     std::vector<Case> blockCases()
     {
+        const std::string trimAlone = "<PARAM id=\"TRIM\" value=\"6.0\"";
         const std::vector<std::string> declaredSizes { "100000000", "2147483647", "-1" };
 
         std::vector<Case> cases {
@@ -223,6 +246,17 @@ namespace StateChunks
             xmlCase ("a megabyte of attributes on one element", manyAttributes (100000)),
             { "elements nested as deep as may be read",
               withTrailer (processorBlock (xmlNestedTo (XmlMarkupScan::deepestNesting)), privateTree (false)), restorableValues, false },
+
+            // Text within the limit whose save would grow beyond it: escaped, or with the elements
+            // of the parameters that the block leaves out.
+            xmlCase ("16,000 accented letters in an unknown attribute",
+                     withUnknownAttribute (restorableParams, repeated ("\xc3\xa9", 16000))),
+            xmlCase ("5,434 double quotes in a single-quoted attribute",
+                     withUnknownAttribute (restorableParams, std::string (5434, '"'), '\'')),
+            xmlCase ("TRIM alone with an unknown attribute that fills the text to 32,703 bytes",
+                     filledTo (32703, declaration + "<Parameters>" + trimAlone + "/><Extra note=\"", "\"/></Parameters>")),
+            xmlCase ("TRIM alone with a note that fills the text to 32 KiB",
+                     filledTo (32 * 1024, declaration + "<Parameters>" + trimAlone + " note=\"", "\"/></Parameters>")),
 
             // Binary values are never decoded: neither into a block of the size they declare nor into
             // a parameter's value.

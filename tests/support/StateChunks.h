@@ -65,8 +65,8 @@ namespace StateChunks
         std::optional<bool> bypass;
     };
 
-    /** Chunks whose processor block attacks the reading of the block's XML, and a few that must
-        be read, to show the checks let them through.
+    /** Chunks whose processor block attacks the reading of the block's XML, or whose save would
+        outgrow what is read, and a few that must be read, to show the checks let them through.
         The processor sees all of each chunk that matters: any trailer lies beyond the block's text.
     */
     std::vector<Case> blockCases();
