@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "tests/SetParameter.h"
+#include "FastestRunReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 // processBlock on stereo blocks of 512 samples at the common host rates, beside the bare up and
 // down round trip of JUCE's oversampler in the configuration the processor builds for that rate.
@@ -87,59 +87,27 @@ namespace
 
     juce::String rateName (double rate)     { return juce::String (rate / 1000.0, 1) + "kHz"; }
 
-    /** Shows the usual console table and keeps each benchmark's CPU time per block for the summary. */
-    class SummaryReporter : public benchmark::ConsoleReporter
+    void printSummary (const FastestRunReporter& reporter)
     {
-    public:
-        void ReportRuns (const std::vector<Run>& runs) override
+        std::printf ("\n%-10s %16s %16s %22s\n", "host rate", "processBlock RT", "round trip RT", "processBlock/round trip");
+
+        for (const auto rate : hostRates)
         {
-            ConsoleReporter::ReportRuns (runs);
+            const auto block = reporter.fastest (("processBlock/" + rateName (rate)).toStdString());
+            const auto roundTrip = reporter.fastest (("oversamplerRoundTrip/" + rateName (rate)).toStdString());
+            const auto audioSeconds = (double) blockSize / rate;
 
-            // With repetitions the fastest one counts: other load on the machine only adds time.
-            for (const auto& run : runs)
-            {
-                if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                    continue;
+            if (block <= 0.0)
+                continue;
 
-                const auto seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
-                const auto [entry, isNew] = cpuSecondsPerBlock.emplace (run.benchmark_name(), seconds);
-
-                if (! isNew)
-                    entry->second = std::min (entry->second, seconds);
-            }
+            if (roundTrip > 0.0)
+                std::printf ("%-10s %15.1fx %15.1fx %22.2f\n", rateName (rate).toRawUTF8(),
+                             audioSeconds / block, audioSeconds / roundTrip, block / roundTrip);
+            else
+                std::printf ("%-10s %15.1fx %16s %22s\n", rateName (rate).toRawUTF8(),
+                             audioSeconds / block, "(none)", "-");
         }
-
-        void printSummary() const
-        {
-            std::printf ("\n%-10s %16s %16s %22s\n", "host rate", "processBlock RT", "round trip RT", "processBlock/round trip");
-
-            for (const auto rate : hostRates)
-            {
-                const auto block = find ("processBlock/" + rateName (rate));
-                const auto roundTrip = find ("oversamplerRoundTrip/" + rateName (rate));
-                const auto audioSeconds = (double) blockSize / rate;
-
-                if (block <= 0.0)
-                    continue;
-
-                if (roundTrip > 0.0)
-                    std::printf ("%-10s %15.1fx %15.1fx %22.2f\n", rateName (rate).toRawUTF8(),
-                                 audioSeconds / block, audioSeconds / roundTrip, block / roundTrip);
-                else
-                    std::printf ("%-10s %15.1fx %16s %22s\n", rateName (rate).toRawUTF8(),
-                                 audioSeconds / block, "(none)", "-");
-            }
-        }
-
-    private:
-        double find (const juce::String& name) const
-        {
-            const auto it = cpuSecondsPerBlock.find (name.toStdString());
-            return it == cpuSecondsPerBlock.end() ? 0.0 : it->second;
-        }
-
-        std::map<std::string, double> cpuSecondsPerBlock;
-    };
+    }
 }
 
 int main (int argc, char** argv)
@@ -161,9 +129,9 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    SummaryReporter reporter;
+    FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    reporter.printSummary();
+    printSummary (reporter);
     benchmark::Shutdown();
     return 0;
 }
