@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the state path's libFuzzer target with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it for the given number of seconds (default 600) from
-# the seed corpus. The corpus it grows stays in build/fuzz/corpus; a chunk that crashes it, leaks,
-# runs away with memory or hangs is written into build/fuzz/findings.
+# the seed corpus, with a dictionary of the chunk's tokens. The corpus it grows stays in
+# build/fuzz/corpus; a chunk that crashes it, leaks, runs away with memory or hangs is written
+# into build/fuzz/findings. To replay a finding, give its file to the fuzzer:
+#   build/fuzz/tests/fuzz/QuillonStateFuzzer build/fuzz/findings/crash-...
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,5 +22,6 @@ mkdir -p "$build/seeds" "$build/corpus" "$build/findings"
 
 cd "$build/findings"
 "$build/tests/fuzz/QuillonStateFuzzer" "$build/corpus" "$build/seeds" \
+    -dict="$repo/tests/fuzz/StateFuzzer.dict" \
     -max_total_time="$seconds" -max_len=65536 -timeout=20 -malloc_limit_mb=256 -rss_limit_mb=2048 \
     -print_final_stats=1

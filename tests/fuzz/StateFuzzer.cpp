@@ -11,8 +11,8 @@
 // libFuzzer drives the state path as a host does: the chunk goes to IComponent::setState of the
 // effect, through JUCE's VST 3 wrapper (compiled into this program with the plug-in's code), and
 // comes back through getState. Besides what the sanitizers catch, two things must hold for any
-// chunk: both of JUCE's ways of reading a stream leave the same state, and a state the effect
-// saved restores as it was saved.
+// chunk: both of JUCE's ways of reading a stream leave the same state, and the state the effect
+// saves next, handed to an effect that holds another state, restores as it was saved.
 extern "C" bool ModuleEntry (void*);
 extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
 
@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (readInPieces != readWhole)
         fail ("the two ways of reading a stream left different states");
+
+    restore (*effect, firstState, ChunkStream::Kind::sizeable, ChunkStream::anyLength);
 
     if (restore (*effect, readWhole, ChunkStream::Kind::sizeable, ChunkStream::anyLength) != kResultTrue
          || stateOf (*effect) != readWhole)
