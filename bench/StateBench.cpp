@@ -2,6 +2,7 @@
 #include "processor/StoredState.h"
 #include "tests/SetParameter.h"
 #include "FastestRunReporter.h"
+#include "StateChunks.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -61,12 +62,8 @@ namespace
 
     juce::MemoryBlock blockFor (const std::string& text)
     {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        const auto block = StateChunks::processorBlock (text);
+        return { block.data(), block.size() };
     }
 
     struct Shape
