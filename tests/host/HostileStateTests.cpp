@@ -34,7 +34,7 @@ namespace
         tresult result = kInternalError;
         QuillonHost::Chunk saved;
 
-        ResourceLimits::runWithinHostLimits ([&]
+        ResourceLimits::runWithinHostLimits (hostile.chunk.size(), [&]
         {
             result = effect->setState (hostile.chunk);
             saved = effect->getState();

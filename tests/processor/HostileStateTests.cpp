@@ -31,7 +31,7 @@ namespace
         juce::MemoryBlock before, after;
         p.getStateInformation (before);
 
-        ResourceLimits::runWithinHostLimits ([&]
+        ResourceLimits::runWithinHostLimits (hostile.chunk.size(), [&]
         {
             p.setStateInformation (hostile.chunk.data(), (int) hostile.chunk.size());
             p.getStateInformation (after);

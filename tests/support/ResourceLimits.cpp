@@ -66,9 +66,9 @@ namespace ResourceLimits
         pthread_join (thread, nullptr);
     }
 
-    void runWithinHostLimits (const std::function<void()>& work)
+    void runWithinHostLimits (std::size_t inputBytes, const std::function<void()>& work)
     {
-        limitHeapGrowth (32 * 1024 * 1024);
+        limitHeapGrowth (heapGrowthFor (inputBytes));
         alarm (20);  // SIGALRM ends a process that hangs
         runWithStack (hostStackBytes, work);
     }

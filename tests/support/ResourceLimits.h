@@ -15,12 +15,22 @@ namespace ResourceLimits
     /** Runs the work on a new thread with a stack of the given size, and waits for it. */
     void runWithStack (std::size_t stackBytes, const std::function<void()>& work);
 
-    /** Runs the work as a host's process would let a state call run: on a thread with
-        hostStackBytes of stack, with 20 seconds to finish, and with the process's heap and other
-        private memory allowed to grow by 32 MB from now on. An allocation beyond that ends the
-        process (operator new with exit code 3, AddressSanitizer's allocator with an out-of-memory
-        report); a malloc beyond it returns null, which JUCE's memory blocks turn into
-        std::bad_alloc.
+    /** How far a state call may grow the process's heap and other private memory for an input of
+        the given size: a few times the input, which the host's stream and the wrapper each hold a
+        copy of, and a constant for the thread's stack and the allocator's own growth. Every case
+        of the hostile table runs within 2 MB and twice its size (3 MB under AddressSanitizer).
     */
-    void runWithinHostLimits (const std::function<void()>& work);
+    constexpr std::size_t heapGrowthFor (std::size_t inputBytes)
+    {
+        return 8 * 1024 * 1024 + 4 * inputBytes;
+    }
+
+    /** Runs the work as a host's process would let a state call on an input of the given size
+        run: on a thread with hostStackBytes of stack, with 20 seconds to finish, and with the
+        process's heap and other private memory allowed to grow by heapGrowthFor the input from
+        now on. An allocation beyond that ends the process (operator new with exit code 3,
+        AddressSanitizer's allocator with an out-of-memory report); a malloc beyond it returns
+        null, which JUCE's memory blocks turn into std::bad_alloc.
+    */
+    void runWithinHostLimits (std::size_t inputBytes, const std::function<void()>& work);
 }
