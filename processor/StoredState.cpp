@@ -100,17 +100,14 @@ namespace StoredState
             if (data == nullptr || sizeInBytes <= 8)
                 return true;
 
-            const auto* bytes = static_cast<const char*> (data);
-            std::uint32_t textLength = 0;
+            // The length field as JUCE's reader takes it.
+            const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-            for (int i = 0; i < 4; ++i)
-                textLength |= (std::uint32_t) (std::uint8_t) bytes[4 + i] << (8 * i);
-
-            if ((std::int32_t) textLength <= 0)
+            if (textLength <= 0)
                 return true;
 
-            const auto* text = bytes + 8;
-            const auto available = strnlen (text, (size_t) std::min ((std::int64_t) textLength, (std::int64_t) sizeInBytes - 8));
+            const auto* text = static_cast<const char*> (data) + 8;
+            const auto available = strnlen (text, (size_t) std::min (textLength, sizeInBytes - 8));
 
             return available <= (size_t) longestText
                 && isWellFormedUtf8 (text, available)
@@ -187,9 +184,10 @@ namespace StoredState
             const auto widestValue = juce::String::repeatedString ("0", widestValueText);
             setValues (widest, ids, [&] (const juce::String&) { return widestValue; });
 
+            // The block is the text behind an 8-byte header, with a zero byte after it.
             juce::MemoryBlock block;
             writeTree (widest, block);
-            return block.getSize() <= (size_t) longestText + 9;
+            return block.getSize() - 9 <= (size_t) longestText;
         }
     }
 
