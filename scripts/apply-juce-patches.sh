@@ -30,5 +30,5 @@ for p in "$patches"/*.patch; do
     fi
 
     echo "applying $(basename "$p") to $target" >&2
-    adapted | patch --batch --forward --quiet -p1 -d "$tree"
+    adapted | patch --batch --forward --quiet --no-backup-if-mismatch -p1 -d "$tree"
 done
