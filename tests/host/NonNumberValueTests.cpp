@@ -118,7 +118,7 @@ namespace
     }
 
     //==============================================================================
-    enum class Route { setParamNormalizedBeforeActivation, firstBlock, laterBlock };
+    enum class Route { setParamNormalizedBeforeActivation, firstBlock, laterBlock, laterBlockAfterANumber };
 
     const char* describe (Route route)
     {
@@ -127,18 +127,48 @@ namespace
             case Route::setParamNormalizedBeforeActivation: return "setParamNormalized before activation";
             case Route::firstBlock:                         return "the first block's parameter changes";
             case Route::laterBlock:                         return "a later block's parameter changes";
+            case Route::laterBlockAfterANumber:             return "a later block's parameter changes, after a number";
         }
 
         return "";
     }
 
-    /** The values a session holds; the bypass is on only where it is sent the NaN, so that
-        the other rows are heard.
+    /** The values a session holds before the NaN; the bypass is on only where it is sent the NaN,
+        so that the other rows are heard.
     */
     QuillonHost::EffectValues heldValues (Vst::ParamID nanFor)
     {
         return { QuillonIds::normalisedDecibels (6.0), QuillonIds::normalisedDecibels (-3.5),
                  QuillonIds::normalisedSerial (4242), nanFor == QuillonIds::bypass ? 1.0 : 0.0 };
+    }
+
+    /** A value for the parameter other than the one it holds. */
+    double anotherValue (Vst::ParamID id)
+    {
+        switch (id)
+        {
+            case QuillonIds::trim:   return QuillonIds::normalisedDecibels (-12.0);
+            case QuillonIds::out:    return QuillonIds::normalisedDecibels (12.0);
+            case QuillonIds::serial: return QuillonIds::normalisedSerial (777);
+            default:                 return 0.0;
+        }
+    }
+
+    /** The values that a session leaves: those it held, but for a number sent before the NaN. */
+    QuillonHost::EffectValues valuesAfter (Vst::ParamID id, Route route)
+    {
+        auto values = heldValues (id);
+
+        if (route == Route::laterBlockAfterANumber)
+        {
+            auto& value = id == QuillonIds::trim ? values.trim
+                        : id == QuillonIds::out ? values.out
+                        : id == QuillonIds::serial ? values.serial
+                        : values.bypass;
+            value = anotherValue (id);
+        }
+
+        return values;
     }
 
     struct Session
@@ -148,11 +178,11 @@ namespace
         double valueReadBack;
     };
 
-    /** Values as a host sets them while stopped, then, if a route is given, a NaN for the
-        parameter along it; then audio in three stretches. The serial number is read when the
+    /** Values as a host sets them while stopped, then what the route sends the parameter, with
+        or without a NaN; then audio in three stretches. The serial number is read when the
         effect is activated and heard from the activation after, so the last stretch follows two.
     */
-    Session sessionWithNaN (Vst::ParamID id, std::optional<Route> route)
+    Session session (Vst::ParamID id, Route route, bool sendNaN)
     {
         constexpr double sampleRate = 48000.0;
         constexpr int32 blockSize = 512;
@@ -166,8 +196,19 @@ namespace
         controller.setParamNormalized (QuillonIds::serial, held.serial);
         controller.setParamNormalized (QuillonIds::bypass, held.bypass);
 
-        if (route == Route::setParamNormalizedBeforeActivation)
+        if (route == Route::setParamNormalizedBeforeActivation && sendNaN)
             controller.setParamNormalized (id, nan);
+
+        std::vector<ParameterChange> firstBlock, laterBlock;
+
+        if (route == Route::firstBlock && sendNaN)
+            firstBlock.push_back ({ id, nan });
+
+        if (route == Route::laterBlockAfterANumber)
+            laterBlock.push_back ({ id, anotherValue (id) });
+
+        if ((route == Route::laterBlock || route == Route::laterBlockAfterANumber) && sendNaN)
+            laterBlock.push_back ({ id, nan });
 
         const auto input = QuillonHost::testProgramme (sampleRate, 3 * stretch);
         const auto stretchOfInput = [&] (std::size_t index)
@@ -181,12 +222,9 @@ namespace
             return part;
         };
 
-        const auto nanIf = [&] (Route at) { return route == at ? std::vector<ParameterChange> { { id, nan } }
-                                                               : std::vector<ParameterChange> {}; };
-
         effect.activate (sampleRate, blockSize);
-        const AudioSignal stretches[] { effect.process (stretchOfInput (0), blockSize, nanIf (Route::firstBlock)),
-                                        effect.process (stretchOfInput (1), blockSize, nanIf (Route::laterBlock)),
+        const AudioSignal stretches[] { effect.process (stretchOfInput (0), blockSize, firstBlock),
+                                        effect.process (stretchOfInput (1), blockSize, laterBlock),
                                         [&]
                                         {
                                             effect.activate (sampleRate, blockSize);
@@ -194,27 +232,27 @@ namespace
                                             return effect.process (stretchOfInput (2), blockSize);
                                         }() };
 
-        Session session { {}, effect.getState(), controller.getParamNormalized (id) };
+        Session result { {}, effect.getState(), controller.getParamNormalized (id) };
 
         for (const auto& part : stretches)
             for (std::size_t c = 0; c < 2; ++c)
-                session.output[c].insert (session.output[c].end(), part[c].begin(), part[c].end());
+                result.output[c].insert (result.output[c].end(), part[c].begin(), part[c].end());
 
-        return session;
+        return result;
     }
 }
 
+// Each session is compared with the same session in which the NaN was never sent.
 TEST (HostNonNumberValues, ANaNOnAnyRouteLeavesTheParameterTheOutputAndTheSaveAsTheyWere)
 {
     for (const auto& parameter : allParameters)
     {
-        const auto withoutNaN = sessionWithNaN (parameter.id, std::nullopt);
-        ASSERT_TRUE (holdsDecimalValues (withoutNaN.state));
-
-        for (const auto route : { Route::setParamNormalizedBeforeActivation, Route::firstBlock, Route::laterBlock })
+        for (const auto route : { Route::setParamNormalizedBeforeActivation, Route::firstBlock, Route::laterBlock,
+                                  Route::laterBlockAfterANumber })
         {
             SCOPED_TRACE (std::string ("NaN for ") + parameter.name + " through " + describe (route));
-            const auto withNaN = sessionWithNaN (parameter.id, route);
+            const auto withoutNaN = session (parameter.id, route, false);
+            const auto withNaN = session (parameter.id, route, true);
 
             EXPECT_TRUE (sameBits (withNaN.valueReadBack, withoutNaN.valueReadBack))
                 << "the controller reads back " << withNaN.valueReadBack << " where it held " << withoutNaN.valueReadBack;
@@ -226,7 +264,7 @@ TEST (HostNonNumberValues, ANaNOnAnyRouteLeavesTheParameterTheOutputAndTheSaveAs
             ASSERT_EQ (fresh.setState (withNaN.state), kResultOk);
             EXPECT_TRUE (fresh.getState() == withNaN.state) << "a new instance saves " << xmlOf (fresh.getState());
             const auto restored = QuillonHost::componentValues (fresh, withNaN.state);
-            EXPECT_TRUE (QuillonHost::sameValues (restored, heldValues (parameter.id))) << "a new instance restores " << restored;
+            EXPECT_TRUE (QuillonHost::sameValues (restored, valuesAfter (parameter.id, route))) << "a new instance restores " << restored;
         }
     }
 }
@@ -363,9 +401,12 @@ TEST (HostNonNumberValues, AnEffectSentRandomValuesStaysTheTwinThatWasSentAllBut
             {
                 std::vector<ParameterChange> changes;
 
+                // Up to three points in a parameter's queue, so that NaNs come before, between and
+                // after numbers.
                 for (const auto& parameter : allParameters)
                     if (random() % 3 == 0)
-                        changes.push_back ({ parameter.id, randomValue (random) });
+                        for (auto points = 1 + random() % 3; points > 0; --points)
+                            changes.push_back ({ parameter.id, randomValue (random) });
 
                 numNaNs += static_cast<int> (changes.size() - withoutNaN (changes).size());
 
