@@ -53,15 +53,6 @@ namespace
         return std::memcmp (&a, &b, sizeof (double)) == 0;
     }
 
-    bool allFinite (const AudioSignal& signal)
-    {
-        for (const auto& channel : signal)
-            if (! std::all_of (channel.begin(), channel.end(), [] (float s) { return std::isfinite (s); }))
-                return false;
-
-        return true;
-    }
-
     /** The XML text of the processor's block at the chunk's start, for messages. */
     std::string xmlOf (const Chunk& chunk)
     {
@@ -211,16 +202,7 @@ namespace
             laterBlock.push_back ({ id, nan });
 
         const auto input = QuillonHost::testProgramme (sampleRate, 3 * stretch);
-        const auto stretchOfInput = [&] (std::size_t index)
-        {
-            AudioSignal part;
-
-            for (std::size_t c = 0; c < 2; ++c)
-                part[c].assign (input[c].begin() + static_cast<std::ptrdiff_t> (index * stretch),
-                                input[c].begin() + static_cast<std::ptrdiff_t> ((index + 1) * stretch));
-
-            return part;
-        };
+        const auto stretchOfInput = [&] (std::size_t index) { return QuillonHost::excerpt (input, index * stretch, stretch); };
 
         effect.activate (sampleRate, blockSize);
         const AudioSignal stretches[] { effect.process (stretchOfInput (0), blockSize, firstBlock),
@@ -415,16 +397,11 @@ TEST (HostNonNumberValues, AnEffectSentRandomValuesStaysTheTwinThatWasSentAllBut
                 if (position + length > input[0].size())
                     position = 0;
 
-                AudioSignal block;
-
-                for (std::size_t c = 0; c < 2; ++c)
-                    block[c].assign (input[c].begin() + static_cast<std::ptrdiff_t> (position),
-                                     input[c].begin() + static_cast<std::ptrdiff_t> (position + length));
-
+                const auto block = QuillonHost::excerpt (input, position, length);
                 position += length;
 
                 const auto output = effect.process (block, static_cast<int32> (length), changes);
-                ASSERT_TRUE (allFinite (output));
+                ASSERT_TRUE (QuillonHost::finiteFrom (output, 0));
                 ASSERT_TRUE (sameBits (output, twin.process (block, static_cast<int32> (length), withoutNaN (changes))));
             }
             else if (action < 18)

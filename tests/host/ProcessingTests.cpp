@@ -59,16 +59,6 @@ namespace
 
         return output;
     }
-
-    bool allFinite (const AudioSignal& signal)
-    {
-        for (const auto& channel : signal)
-            for (auto sample : channel)
-                if (! std::isfinite (sample))
-                    return false;
-
-        return true;
-    }
 }
 
 TEST (HostProcessing, WithoutOversamplingTheHostHearsExactlyTheProcessorsOwnOutput)
@@ -115,8 +105,8 @@ TEST (HostProcessing, OversampledOutputIsInvertedAndCompressed)
     const auto [driven, drivenLatency] = render (24.0);
 
     ASSERT_EQ (latency, 4u);
-    ASSERT_TRUE (allFinite (plain));
-    ASSERT_TRUE (allFinite (driven));
+    ASSERT_TRUE (QuillonHost::finiteFrom (plain, 0));
+    ASSERT_TRUE (QuillonHost::finiteFrom (driven, 0));
 
     // Measured over the second half, after the compressor has settled.
     const auto from = length / 2, to = length - latency;

@@ -8,22 +8,13 @@
 #include <string>
 
 using QuillonHost::AudioSignal;
+using QuillonHost::finiteFrom;
 
 // What a host sends when something upstream or in its own set-up goes wrong, and what the
 // producer must hear afterwards: the track again, not silence or a growing roar.
 namespace
 {
     constexpr int blockSize = 512;
-
-    bool finiteFrom (const AudioSignal& signal, std::size_t from)
-    {
-        for (const auto& channel : signal)
-            for (auto i = from; i < channel.size(); ++i)
-                if (! std::isfinite (channel[i]))
-                    return false;
-
-        return true;
-    }
 
     double levelDb (const std::vector<float>& samples, std::size_t from)
     {

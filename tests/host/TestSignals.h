@@ -37,6 +37,29 @@ namespace QuillonHost
         return signal;
     }
 
+    /** The samples of both channels from `from` on, `length` of them. */
+    inline AudioSignal excerpt (const AudioSignal& signal, std::size_t from, std::size_t length)
+    {
+        AudioSignal part;
+
+        for (std::size_t c = 0; c < 2; ++c)
+            part[c].assign (signal[c].begin() + static_cast<std::ptrdiff_t> (from),
+                            signal[c].begin() + static_cast<std::ptrdiff_t> (from + length));
+
+        return part;
+    }
+
+    /** Whether every sample of both channels from `from` on is finite. */
+    inline bool finiteFrom (const AudioSignal& signal, std::size_t from)
+    {
+        for (const auto& channel : signal)
+            for (auto i = from; i < channel.size(); ++i)
+                if (! std::isfinite (channel[i]))
+                    return false;
+
+        return true;
+    }
+
     inline double rms (const std::vector<float>& samples, std::size_t from, std::size_t to)
     {
         double sum = 0.0;
